@@ -183,11 +183,29 @@ struct SeedPlace {
   const char* name;
   std::int64_t lat, lon;
 };
-// Near the sample city centre (the location service's position).
+// Around the sample city centre (the location service's position), each
+// where the map draws it: a position is named by the nearest of them, so a
+// place out of its spot names the positions around another one.
 constexpr std::array<SeedPlace, 8> kPlaceSpots = {{
-    {"天安门广场", 39915000, 116404000}, {"王府井大街", 39915900, 116403300}, {"景山公园", 39916800, 116402600},
-    {"北海公园", 39917700, 116401900}, {"南锣鼓巷", 39918600, 116401200}, {"什刹海", 39913000, 116399000},
-    {"故宫博物院", 39914000, 116409000}, {"东单公园", 39912000, 116411000}}};
+    {"天安门广场", 39905000, 116397600}, {"王府井大街", 39914000, 116410500}, {"景山公园", 39925400, 116396900},
+    {"北海公园", 39926200, 116389500}, {"南锣鼓巷", 39937100, 116403200}, {"什刹海", 39940500, 116385800},
+    {"故宫博物院", 39917000, 116397000}, {"东单公园", 39907500, 116416500}}};
+
+// A store seeded before the places stood at their spots gets its walls moved
+// there once.
+constexpr const char* kPlaceSpotsAddition = "place-spots";
+
+void seedPlaceSpots(SampleStore& store) {
+  store.onceInTransaction(kPlaceSpotsAddition, [&] {
+    for (auto w : store.walls())
+      for (const auto& spot : kPlaceSpots)
+        if (w.place == spot.name && (w.lat != spot.lat || w.lon != spot.lon)) {
+          w.lat = spot.lat;
+          w.lon = spot.lon;
+          store.putWall(w);
+        }
+  });
+}
 
 void seedCommunity(SampleStore& store) {
   store.onceInTransaction(kCommunityAddition, [&] {
@@ -325,6 +343,7 @@ void seedStore(SampleStore& store, int messageCount) {
     seedRelations(store);
     seedMutualFollows(store);
     seedCommunity(store);
+    seedPlaceSpots(store);
     store.keepGroupPostsToMembers();
     return;
   }
@@ -436,6 +455,7 @@ void seedStore(SampleStore& store, int messageCount) {
   seedRelations(store);
   seedMutualFollows(store);
   seedCommunity(store);
+  seedPlaceSpots(store);
   store.keepGroupPostsToMembers();
 }
 

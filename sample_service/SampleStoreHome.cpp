@@ -179,14 +179,15 @@ std::vector<MessageRow> SampleStore::byAuthors(const std::vector<std::string>& a
 // Others' home posts after `since`, up to unreadScanRows_: with many
 // accounts followed, through everyone's newest posts (kHomeWalkRows at
 // most); else, or when those were too few, each account through its own
-// range.
+// range. As the list, it leaves out the posts kept inside their micro-group.
 int SampleStore::countTimelineSince(const std::string& viewer, std::int32_t since) {
   const Reading r(*this);
   const std::string me = lowered(viewer);
   if (followsMoreThan(r.db(), viewer, kFewAuthors)) {
     Statement walk(r.db(),
                    "SELECT CASE WHEN lower(newest.author) != ? AND EXISTS (SELECT 1 FROM follows WHERE follower = ? "
-                   "AND followed = lower(newest.author)) THEN 1 ELSE 0 END FROM messages AS newest INDEXED BY "
+                   "AND followed = lower(newest.author)) AND NOT EXISTS (SELECT 1 FROM group_only WHERE message_id = "
+                   "newest.id) THEN 1 ELSE 0 END FROM messages AS newest INDEXED BY "
                    "messages_timeline_time WHERE newest.type IN (1, 2, 4) AND newest.time > ? ORDER BY newest.time "
                    "DESC, newest.id DESC LIMIT " + std::to_string(kHomeWalkRows));
     walk.bind(me).bind(me).bind(std::int64_t{since});
@@ -199,7 +200,7 @@ int SampleStore::countTimelineSince(const std::string& viewer, std::int32_t sinc
   }
   const auto authors = homeAuthors(viewer);
   const std::string sql = "SELECT COUNT(*) FROM (SELECT 1 FROM messages AS m INDEXED BY messages_home WHERE m.author = ? "
-                          "COLLATE NOCASE AND m.type IN (1, 2, 4) AND m.time > ? LIMIT ?)";
+                          "COLLATE NOCASE AND m.type IN (1, 2, 4) AND m.time > ?" + std::string(kOutsideGroups) + " LIMIT ?)";
   observePlan(r.db(), sql);
   Statement s(r.db(), sql);
   std::int64_t total = 0;

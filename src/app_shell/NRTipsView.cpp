@@ -10,6 +10,7 @@
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
+#include "pf/gfx/Text.h"
 #include "pf/ui/ActivityIndicatorView.h"
 #include "pf/ui/AlertView.h"
 #include "pf/ui/Application.h"
@@ -315,29 +316,60 @@ void NRTipsView::updateSelfViewFrame(int orientation) {
   } else if (!isTextEffectsWindow(parent.get())) {
     setFrame(Rect(0, 0, size.width, size.height));
   }
-  const Rect bounds = this->bounds();
-  boardView_->setFrame(Rect((bounds.size.width - kBoardSide) / 2, (bounds.size.height - kBoardSide) / 2,
-                            kBoardSide, kBoardSide));
+  placeBoard(boardHeight());
   // Windows here are laid out in the coordinates of the current orientation,
   // so an upright board needs no turn in either host.
   if (known) boardView_->setTransform(pf::gfx::AffineTransform::identity());
 }
 
-void NRTipsView::layoutBoardView() {
+// The label's height: three lines, or as many as the whole text needs.
+double NRTipsView::labelHeight() const {
+  const auto font = labelInfo_->font();
+  const double three = kLabelLines * font->lineHeight();
+  const std::string& text = labelInfo_->text();
+  if (text.empty()) return three;
+  const double needed =
+      pf::gfx::sizeWithFont(text, *font, {kBoardSide - 10, 1e6}, pf::gfx::LineBreakMode::WordWrap).height;
+  return std::max(three, std::ceil(needed));
+}
+
+// The part above the label: the busy indicator and its gap, or the icon.
+double NRTipsView::headHeight() const {
+  if (activityView_->superview() == boardView_) return activityView_->frame().size.height + 10;
+  if (!imageView_->isHidden()) return imageView_->frame().size.height;
+  return 0;
+}
+
+// A square board, taller where the text needs more than its three lines.
+double NRTipsView::boardHeight() const {
+  return std::max(kBoardSide, headHeight() + labelHeight() + 2 * kBoardMargin);
+}
+
+void NRTipsView::placeBoard(double height) {
   const Rect bounds = this->bounds();
-  boardView_->setFrame(Rect((bounds.size.width - kBoardSide) / 2, (bounds.size.height - kBoardSide) / 2,
-                            kBoardSide, kBoardSide));
-  const double lines = kLabelLines * labelInfo_->font()->lineHeight();
+  boardView_->setFrame(Rect((bounds.size.width - kBoardSide) / 2, (bounds.size.height - height) / 2,
+                            kBoardSide, height));
+  if (!boardView_->subviews().empty()) {
+    // The dark ground under everything.
+    boardView_->subviews().front()->setFrame(Rect(0, 0, kBoardSide, height));
+  }
+}
+
+void NRTipsView::layoutBoardView() {
+  const double board = boardHeight();
+  placeBoard(board);
+  const double lines = labelHeight();
+  labelInfo_->setNumberOfLines(0);
   if (activityView_->superview() == boardView_) {
     const pf::gfx::Size s = activityView_->frame().size;
     const double x = std::trunc((kBoardSide - s.width) / 2);
-    const double y = std::trunc((kBoardSide - (lines + s.height + 10)) / 2);
+    const double y = std::trunc((board - (lines + s.height + 10)) / 2);
     activityView_->setFrame(Rect(x, y, s.width, s.height));
     labelInfo_->setFrame(Rect(5, std::trunc(y + s.height + 10), kBoardSide - 10, lines));
   } else if (!imageView_->isHidden()) {
     const pf::gfx::Size s = imageView_->frame().size;
     const double x = std::trunc((kBoardSide - s.width) / 2);
-    const double y = std::trunc((kBoardSide - (lines + s.height)) / 2);
+    const double y = std::trunc((board - (lines + s.height)) / 2);
     imageView_->setFrame(Rect(x, y, s.width, s.height));
     labelInfo_->setFrame(Rect(5, std::trunc(y + s.height), kBoardSide - 10, lines));
   }

@@ -16,6 +16,7 @@
 #include "logic_facade/NRLogicService.h"
 #include "protocol/NRHandlerQueue.h"
 #include "settings_diagnostics/NRThemeManager.h"
+#include "settings_diagnostics/NRShieldNullReferManager.h"
 #include "settings_diagnostics/NRUpdateUserFlagManager.h"
 #include "settings_diagnostics/YLUserProfileManager.h"
 #include "storage/NRDataMigrateManager.h"
@@ -84,6 +85,7 @@ void NRLogicService::serviceDidChangeAccount() {
        [] { YLUserProfileManager::sharedInstance()->synchUserProfileWithServer(0); });
   step("NRUpdateUserFlagManager updateUserFlagManagerUpdateAll",
        [] { NRUpdateUserFlagManager::sharedInstance()->updateUserFlagManagerUpdateAll(); });
+  step("NRShieldNullReferManager sendUnsent", [] { NRShieldNullReferManager::sharedInstance()->sendUnsent(); });
   step("NRRichMediaManager cancelAllRequest", [] { NRRichMediaManager::shareInstance()->cancelAllRequest(); });
   step("NRRelationChainManager fansManagerClearAndReload",
        [] { NRRelationChainManager::shareInstance()->fansManagerClearAndReload(); });

@@ -13,11 +13,13 @@
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "logic/NRPushManager.h"
 #include "pf/core/Bundle.h"
+#include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/core/Value.h"
 #include "pf/gfx/Image.h"
 #include "pf/ui/Application.h"
 #include "settings_diagnostics/NRSkinBgImageMan.h"
+#include "settings_diagnostics/UnsentSettings.h"
 #include "settings_ui/NRSettingViewController.h"
 #include "settings_ui/NRSkinMainView.h"
 
@@ -36,16 +38,24 @@ const pf::core::Bytes& processDeviceToken() {
   return token;
 }
 
-// The push settings are sent when their page goes away: a send that fails
-// tells the user, wherever he went, that they were not kept.
-void observePushSettingsNotSaved() {
+// A setting the service keeps is sent when it changes or its page goes away:
+// a send that does not reach the service tells the user, wherever he went,
+// that it was not saved there (it holds here and goes with the next send).
+void observeSettingsNotSaved() {
   static const int owner = 0;
   auto& center = pf::core::NotificationCenter::defaultCenter();
-  center.removeObserver(&owner, kNotificationPushConfigNotSaved);
-  center.addObserver(&owner, kNotificationPushConfigNotSaved, [](const pf::core::Notification&) {
-    auto tips = NRTipsView::shareInstance();
-    tips->hide();
-    tips->showFailedTips(pf::core::Bundle::mainBundle()->localizedStringForKey("setting_push_save_fail"), 2.0, false);
+  center.removeObserver(&owner, kNotificationServiceSettingNotSaved);
+  center.addObserver(&owner, kNotificationServiceSettingNotSaved, [](const pf::core::Notification& n) {
+    const std::string* key = n.object.string();
+    if (!key) return;
+    const std::string text = pf::core::Bundle::mainBundle()->localizedStringForKey(*key);
+    auto show = [text] {
+      auto tips = NRTipsView::shareInstance();
+      tips->hide();
+      tips->showFailedTips(text, 2.0, false);
+    };
+    if (pf::core::isMainThread()) show();
+    else pf::core::performOnMainThread(show);
   });
   // Taken by the service, not recorded here: said as the other settings say it.
   center.removeObserver(&owner, kNotificationPushConfigNotKept);
@@ -57,7 +67,7 @@ void observePushSettingsNotSaved() {
 }  // namespace
 
 void registerSettingsUi() {
-  observePushSettingsNotSaved();
+  observeSettingsNotSaved();
   settings_ui::observeSettingsKeptAgain();
   NRShellHooks::setMainBackgroundProvider(
       [](int orientation) { return NRSkinBgImageMan::sharedInstance()->getMainBgImage(orientation); });

@@ -11,6 +11,7 @@
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
+#include "pf/gfx/Text.h"
 #include "pf/ui/ActivityIndicatorView.h"
 #include "pf/ui/AlertView.h"
 #include "pf/ui/Button.h"
@@ -123,6 +124,35 @@ TEST_F(TipsTest, KindsPlaceTheirPartsOnTheCentredBoard) {
       const double y = std::trunc((160 - (L + s.height)) / 2);
       EXPECT_EQ(tips_->imageView()->frame(), Rect(std::trunc((160 - s.width) / 2), y, s.width, s.height));
       EXPECT_EQ(label.origin.y, std::trunc(y + s.height)) << "no gap under the icon";
+    }
+  }
+}
+
+// A text longer than three lines is shown whole: the board grows taller,
+// the label holds every line the text breaks into, inside the board.
+TEST_F(TipsTest, ALongTextIsShownWholeOnATallerBoard) {
+  const std::string texts[] = {"发送失败", "发送失败 存储空间已满，消息未能保存到本机，本次运行中仍在草稿箱",
+                               "存储空间已满，提醒和推送的设置未能保存在本机，本次运行中仍然有效，下次启动时恢复为原来的设置"};
+  for (int kind = 0; kind < 2; ++kind) {
+    for (const auto& text : texts) {
+      SCOPED_TRACE(text + (kind == 0 ? " busy" : " failed"));
+      if (kind == 0) tips_->showTips(text, false);
+      else tips_->showFailedTips(text, 1, false);
+      pump();
+      ASSERT_TRUE(tips_->isShown());
+      const auto label = tips_->labelInfo();
+      const double needed = pf::gfx::sizeWithFont(text, *label->font(), {150, 1e6}, pf::gfx::LineBreakMode::WordWrap).height;
+      const Rect frame = label->frame();
+      EXPECT_GE(frame.size.height + 0.5, needed);
+      EXPECT_GE(label->textRectForBounds(label->bounds(), label->numberOfLines()).size.height + 0.5, needed)
+          << "the label draws every line";
+      const Rect board = tips_->boardView()->frame();
+      EXPECT_EQ(board.size.width, 160);
+      EXPECT_GE(board.size.height, 160);
+      EXPECT_GE(frame.origin.y, 0);
+      EXPECT_LE(frame.origin.y + frame.size.height, board.size.height) << "the label inside the board";
+      EXPECT_DOUBLE_EQ(board.origin.y + board.size.height / 2, 512) << "centred";
+      EXPECT_EQ(tips_->boardView()->subviews().front()->frame().size, board.size) << "the dark ground under all";
     }
   }
 }

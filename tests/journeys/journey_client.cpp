@@ -27,6 +27,7 @@
 //                                                          it: the service's settings read, the bit set, sent)
 //   nr_journey_client ... push-flags                      (the push switches the service keeps, a number)
 //   nr_journey_client ... user-flag <bit> on|off          (one bit of the account's flag word set)
+//   nr_journey_client ... user-flags                      (the account's flag word as the service keeps it)
 //   nr_journey_client ... texts                           (the account's own messages, newest first:
 //                                                          one line each, "<id> <text>")
 //
@@ -56,7 +57,7 @@ int usage() {
   std::cerr << "usage: nr_journey_client --port <n> --account <id> [--password <text>] "
                "(post <text> | group-post <group id> <text> | post-picture <text> <file> | repost <id> <text> | comment <id> <text> | private <account> <text> | "
                "private-many <account> <count> <text> | private-picture <account> <file> | private-list <account> | delete <id> | unkeep-all | follow <account> | "
-               "unfollow <account> | delete-conversation <account> | keep-word <word> | drop-word <word> | newest | texts | summary <text> | push-switch <bit> on|off | push-flags | user-flag <bit> on|off)\n";
+               "unfollow <account> | delete-conversation <account> | keep-word <word> | drop-word <word> | newest | texts | summary <text> | push-switch <bit> on|off | push-flags | user-flag <bit> on|off | user-flags)\n";
   return 2;
 }
 
@@ -247,6 +248,15 @@ int main(int argc, char** argv) {
         .set("cerVer", std::int32_t{4});
     if (refused("setPushMsg", session.send("setPushMsg", body))) return 1;
     std::cout << static_cast<int>(changed) << "\n";
+    return 0;
+  }
+  if (verb == "user-flags" && rest.size() == 1) {
+    // The account's flag word as the service keeps it.
+    CommandAttrs body;
+    body.set("opType", std::int8_t{0});
+    const auto a = session.send("updateUserFlag", body);
+    if (refused("updateUserFlag", a)) return 1;
+    std::cout << a.body->int64("userFlag").value_or(0) << "\n";
     return 0;
   }
   if (verb == "user-flag" && rest.size() == 3) {

@@ -2,6 +2,7 @@
 settings sheet turned, an account added) and of the map."""
 
 import os
+import time
 
 from moves import *  # noqa: F401,F403
 from picture_journeys import post_tall_picture, tall_picture_turned
@@ -503,3 +504,78 @@ def nearby_after_service_back(run, step):
     step("the pins stay after the turn", lambda: (run.settled("the map after the turn"), run.wait(
         lambda s: map_pins(s) and not s.shows("加载失败") and not s.shows("无法定位"),
         "pins on the map after the turn", 30)))
+
+
+WATERMARK_NOT_SAVED_WHOLE = "图片加水印的设置未能保存到服务器，已在本机保留，下次连接时再发送"
+
+
+def service_watermark(run):
+    """The watermark bit of the account's flag word as the service keeps it
+    (read by the second client signed in as the user)."""
+    return int(run.as_other(ACCOUNT, "user-flags")) & 1
+
+
+def settings_closed(run):
+    run.settled("the settings page")
+    press_titled(run, "完成", None)
+    run.wait(lambda s: not s.has_controller("NRSettingViewController") and not s.dimmed, "the settings gone", 30)
+
+
+def open_watermark_page(run):
+    leave_to_settings(run)
+    run.wait(lambda s: s.has_controller("NRSettingViewController"), "the settings page", 30)
+    open_settings_page(run, "字号和图片", "NRSettingFontAndPicViewController")
+
+
+def watermark_shown(run, on, what):
+    return run.wait(lambda s: (switch_of(s, "图片加水印") or {}).get("on", None) is not None and
+                    bool(switch_of(s, "图片加水印").get("on")) == on, what, 30)
+
+
+@journey
+def watermark_while_paused(run, step):
+    """图片加水印 on (set by the account's other program); switched off here
+    while the service is paused, then 完成: the failed send is told (its tip
+    whole), the page opened again still shows it off, and once the service
+    goes on it keeps the watermark off."""
+    start_logged_in(run, step)
+    step("the other program turns 图片加水印 on", run.as_other, ACCOUNT, "user-flag", 0, "on")
+    step("settings → 字号和图片", open_watermark_page, run)
+    step("图片加水印 shows on", watermark_shown, run, True, "the switch of 图片加水印 on")
+    step("the service paused", run.pause_service)
+
+    def switch_off():
+        run.tap_view(switch_of(run.screen(), "图片加水印"))
+        watermark_shown(run, False, "the switch of 图片加水印 off")
+    step("turn 图片加水印 off", switch_off)
+    step("back to 设置", back_to_settings, run, "设置")
+    step("press 完成", settings_closed, run)
+    # The send waits for the transport's time-outs (about a minute).
+    # Its lines drawn one after another make the whole text.
+    step("the failed send is told, whole", lambda: run.wait(
+        lambda s: WATERMARK_NOT_SAVED_WHOLE in "".join(t["text"] for t in s.texts),
+        "the tip %s" % WATERMARK_NOT_SAVED_WHOLE, 150))
+    step("settings → 字号和图片 again, the service still paused", open_watermark_page, run)
+    step("图片加水印 still shows off", watermark_shown, run, False, "the switch of 图片加水印 off (kept)")
+    step("the service goes on", run.resume_service)
+    # The opening above sent the change; on a slow machine that send may have
+    # ended unanswered before the service went on: the next opening sends it.
+    step("back to 设置 (1)", back_to_settings, run, "设置")
+    step("settings → 字号和图片 with the service back", open_settings_page, run, "字号和图片",
+         "NRSettingFontAndPicViewController")
+
+    def service_takes_it():
+        end = time.time() + deadline(90)
+        while service_watermark(run) and time.time() < end:
+            time.sleep(1)
+        if service_watermark(run):
+            raise StepFailed("the service still keeps 图片加水印 on after it went on")
+    step("the service keeps 图片加水印 off", service_takes_it)
+    step("图片加水印 shows off", watermark_shown, run, False, "the switch of 图片加水印 off")
+    step("back to 设置 (2)", back_to_settings, run, "设置")
+    step("press 完成 (2)", settings_closed, run)
+    step("settings → 字号和图片 (3)", open_watermark_page, run)
+    step("图片加水印 off, as the service keeps it", watermark_shown, run, False, "the switch of 图片加水印 off")
+    step("no tip of a failed send", lambda: None if WATERMARK_NOT_SAVED_WHOLE not in "".join(
+        t["text"] for t in run.screen().texts) else
+        (_ for _ in ()).throw(StepFailed("a failed send is told after the service took the change")))

@@ -13,6 +13,7 @@
 #include "ListsTestSupport.h"
 #include "foundation/NRConfig.h"
 #include "logic/NRPushManager.h"
+#include "settings_diagnostics/UnsentSettings.h"
 #include "pf/core/NotificationCenter.h"
 
 namespace lists_test {
@@ -389,7 +390,9 @@ TEST_F(PushTest, ASendAfterAFailedFetchKeepsTheServicesValuesTheUserLeftAlone) {
 TEST_F(PushTest, ASaveTheServiceDidNotTakeIsTold) {
   int notSaved = 0;
   pf::core::NotificationCenter::defaultCenter().addObserver(
-      this, kNotificationPushConfigNotSaved, [&notSaved](const pf::core::Notification&) { ++notSaved; });
+      this, kNotificationServiceSettingNotSaved, [&notSaved](const pf::core::Notification& n) {
+        notSaved += n.object.string() && *n.object.string() == kPushNotSavedTextKey ? 1 : 0;
+      });
   fetch(5, 8, 22, 360);
   struct Case {
     const char* name;
@@ -474,7 +477,9 @@ TEST_F(PushTest, TheSwitchesAreMergedOneByOne) {
 TEST_F(PushTest, AChangeIsKeptAtOnceAndSentAtTheNextStart) {
   int notSaved = 0;
   pf::core::NotificationCenter::defaultCenter().addObserver(
-      this, kNotificationPushConfigNotSaved, [&notSaved](const pf::core::Notification&) { ++notSaved; });
+      this, kNotificationServiceSettingNotSaved, [&notSaved](const pf::core::Notification& n) {
+        notSaved += n.object.string() && *n.object.string() == kPushNotSavedTextKey ? 1 : 0;
+      });
   fetch(13, 9, 21, 168);
   set("pushValue", 29);
   set("pushStrtTime", 7);

@@ -41,6 +41,7 @@ const Steps kDidChangeAccount = {
     "YLUserProfileManager switchProfileWithAccount",
     "YLUserProfileManager synchUserProfileWithServer",
     "NRUpdateUserFlagManager updateUserFlagManagerUpdateAll",
+    "NRShieldNullReferManager sendUnsent",
     "NRRichMediaManager cancelAllRequest",
     "NRRelationChainManager fansManagerClearAndReload",
     "NRRelationChainManager idolsManagerClearAndReload",

@@ -6,6 +6,7 @@
 // the brief's texts and its second layout; pictures in both orientations.
 #include "ProfileTestHelpers.h"
 #include "ProfileUiTestSupport.h"
+#include "storage/NRImagesManagerV2.h"
 
 #include <cmath>
 
@@ -196,6 +197,74 @@ TEST_F(GuestPageTest, ACountAndItsListAgreeAfterAChangeElsewhere) {
              !page->tableView()->isRefresh() && rows() == now;
     })) << bar->labelWithTag(c.tag)->text() << " rows " << rows();
   }
+}
+
+// Followed or unfollowed in another program of the account while the page is
+// open: a tap on a counter reads the record again, and the follow button and
+// relation take it with the counts.
+TEST_F(GuestPageTest, ACounterTapTakesARelationChangedElsewhere) {
+  other("bob", "鲍勃").isFollowing = 1;
+  other("bob", "鲍勃").isFollower = 1;
+  other("bob", "鲍勃").followerAmount = 5;
+  setUsers("BOB", 0, {{"xiaoyu", "小雨"}});
+  auto page = open("bob", "鲍勃");
+  ASSERT_TRUE(pumpUntil([&] { return loaded(page); }));
+  auto head = page->pageHeadView();
+  const auto title = [&] { return head->followButton()->titleForState(pf::ui::kControlStateNormal).value_or(""); };
+  EXPECT_EQ(title(), "    " + text("setting_official_quxiaoshouting"));
+  struct Case {
+    const char* name;
+    std::int8_t following, follower;
+    const char* title;
+    const char* image;
+    bool privateHidden;
+  };
+  const Case cases[] = {
+      {"unfollowed elsewhere", 0, 1, "setting_official_shouting", "relation_none.png", false},
+      {"followed again elsewhere, no longer followed back", 1, 0, "setting_official_quxiaoshouting",
+       "relation_follow.png", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      others_["bob"].isFollowing = c.following;
+      others_["bob"].isFollower = c.follower;
+    }
+    page->staticView()->followButton()->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+    EXPECT_TRUE(pumpUntil([&] { return title() == "    " + text(c.title); })) << title();
+    EXPECT_EQ(page->dataAccount()->isFollowing(), c.following);
+    EXPECT_EQ(head->relationImage()->image(), pf::gfx::imageNamed(c.image));
+    EXPECT_EQ(head->privateMsgButton()->isHidden(), c.privateHidden);
+  }
+}
+
+// Offline, the page's own size of the face cannot come: the face the home
+// rows hold (their smaller size) is drawn, not the grey stand-in.
+TEST_F(GuestPageTest, AFaceTheRowsHoldIsDrawnWhenThePagesOwnSizeCannotCome) {
+  const std::string url = other("bob", "鲍勃").faceUrl;
+  std::shared_ptr<pf::gfx::Image> held;
+  bool rowAnswered = false;
+  const int owner = 0;
+  auto images = NRImagesManagerV2::sharedInstance();
+  const auto name = images->getImage(&held, url, 50, false, 0, static_cast<const void*>(&owner),
+                                     [&](const pf::core::Notification&) { rowAnswered = true; });
+  if (!held) {
+    ASSERT_TRUE(pumpUntil([&] { return rowAnswered; }));
+    images->cancelRequestTarget(static_cast<const void*>(&owner), name);
+    held = images->getCachedImageFromURL(url, 50, 0);
+  }
+  ASSERT_TRUE(held) << "the rows' face is held";
+  // Every picture from now on fails, as offline.
+  pictures_.setHandler([](const nrtest::HttpRequestRecord&) { return nrtest::HttpReply::withStatus(404, "gone"); });
+  auto page = open("bob", "鲍勃");
+  ASSERT_TRUE(pumpUntil([&] { return loaded(page); }));
+  ASSERT_TRUE(waitForPictureRequest("/face/bob"));
+  pumpFor(200);
+  const auto shown = page->pageHeadView()->faceView()->image();
+  ASSERT_TRUE(shown);
+  EXPECT_NE(shown, pf::gfx::imageNamed("defaultface.png"));
+  EXPECT_EQ(shown->size(), held->size());
 }
 
 TEST_F(GuestPageTest, MentionsTopicsAndLinksInPostsOpenWhatAConversationOpens) {

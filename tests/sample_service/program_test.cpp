@@ -168,11 +168,14 @@ TEST(SampleServiceProgram, PlacesForAPostAreThoseAroundThePositionTheClientSends
     std::int64_t answeredLat, answeredLon;
     std::string name;  // the position's name and the nearest place; empty: none near
   } cases[] = {
-      {"by a park", 39.9178, 116.4020, kPassword, 39917800, 116402000, "北海公园"},
-      {"a kilometre off", 39.904211, 116.407395, kPassword, 39904211, 116407395, "东单公园"},
+      // Where the map draws 天安门: the square below it, not a lake 3 km off.
+      {"at the gate", 39.9087, 116.3975, kPassword, 39908700, 116397500, "天安门广场"},
+      {"by a park", 39.9258, 116.3970, kPassword, 39925800, 116397000, "景山公园"},
+      {"by the lake", 39.9400, 116.3860, kPassword, 39940000, 116386000, "什刹海"},
+      {"by the shops", 39.9149, 116.4110, kPassword, 39914900, 116411000, "王府井大街"},
       {"another city", 30.25, 120.17, kPassword, 30250000, 120170000, ""},
       // A block that does not decipher: where the location service puts the user.
-      {"another account's block", 39.9178, 116.4020, "wrong", 39915000, 116404000, "天安门广场"},
+      {"another account's block", 39.9258, 116.3970, "wrong", 39915000, 116404000, "王府井大街"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -100,6 +100,38 @@ TEST_F(UnreadBoundsTest, EachAmountReadsAtMostTheNewestRowsOfItsBound) {
   EXPECT_EQ(bounded.groupMentions, 50);
 }
 
+// Each amount counts what its list shows after the mark: a post an account
+// xiaoyu follows keeps inside its micro-group is no row of the home list, so
+// it raises no home amount (the group's own amount counts it).
+TEST_F(UnreadBoundsTest, EachAmountCountsWhatItsListShows) {
+  store_->follow("xiaoyu", "linxi", after_ - 10);
+  MessageRow outside;
+  outside.time = after_;
+  outside.author = "linxi";
+  outside.content = "外面的话";
+  store_->putMessage(outside);
+  MessageRow inside;
+  inside.time = after_ + 1;
+  inside.author = "linxi";
+  inside.content = "组里的话 @xiaoyu";
+  inside.group = 7;
+  store_->keepInsideGroup(store_->putMessage(inside));
+  int homeRows = 0;
+  int mentionRows = 0;
+  {
+    const SampleStore::ReadingAs reading("xiaoyu");
+    SampleStore::Page page;
+    page.limit = 50;
+    for (const auto& m : store_->timeline("xiaoyu", page)) homeRows += m.time >= after_ && m.author != "xiaoyu" ? 1 : 0;
+    for (const auto& m : store_->mentioning("xiaoyu", page)) mentionRows += m.time >= after_ ? 1 : 0;
+  }
+  const Amounts now = amounts();
+  EXPECT_EQ(homeRows, 1);
+  EXPECT_EQ(now.home, homeRows);
+  EXPECT_EQ(now.mentions, mentionRows);
+  EXPECT_EQ(now.group, 1);
+}
+
 // The program over HTTP: 10,050 posts mentioning xiaoyu by an account it
 // follows, written into the data file as a long run of a version that kept
 // no index of mentions would have left them (before its first read of either

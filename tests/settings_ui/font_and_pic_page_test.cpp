@@ -332,6 +332,43 @@ TEST_F(FontAndPicPageTest, WaterMarkSwitchGoodRefusedAndAfterThePageWent) {
   EXPECT_EQ(flags->updateUserFlagManagerGetValue(0), 0);
 }
 
+// A change whose send does not reach the service (no answer) holds on the
+// switch and is told as the settings tell every such send; the page opened
+// again shows it, and its opening sends it.
+TEST_F(FontAndPicPageTest, AWaterMarkNotSentHoldsAndIsTold) {
+  registerSettingsUi();
+  open(1);
+  auto flags = NRUpdateUserFlagManager::sharedInstance();
+  auto switchRow = [&] { return std::dynamic_pointer_cast<NRSwitchTableViewCell>(cell(*page_->tableView(), 1, 1)); };
+  ASSERT_TRUE(switchRow());
+  server_.enqueue(CommandReply::httpError(500));
+  auto s = switchRow()->switcher();
+  s->setOn(true);
+  s->sendActionsForControlEvents(pf::ui::kControlEventValueChanged);
+  ASSERT_TRUE(pumpUntil([&] { return !flags->hasRunningRequest(); }));
+  EXPECT_EQ(tipText(), localized("setting_waterMark_save_fail"));
+  EXPECT_TRUE(switchRow()->switcher()->isOn());
+  EXPECT_EQ(flags->updateUserFlagManagerGetValue(0), 1);
+  advance(2.5);
+
+  // Opened again: on, and the opening carries the change.
+  pf::ui::ViewController::setRootViewController(window_, nullptr);
+  nav_.reset();
+  page_.reset();
+  const std::size_t before = server_.commands().size();
+  AnswerPacket taken;
+  taken.body().set("userFlag", std::int64_t{1});
+  server_.enqueue(CommandReply::answer(taken));
+  open(1);
+  ASSERT_GT(server_.commands().size(), before);
+  const auto sent = server_.commands()[before];
+  EXPECT_EQ(sent.functionName, "updateUserFlag");
+  ASSERT_TRUE(sent.body);
+  EXPECT_EQ(sent.body->int8("opType"), 1);
+  EXPECT_EQ(sent.body->int64("userFlagMask"), 1);
+  EXPECT_TRUE(std::dynamic_pointer_cast<NRSwitchTableViewCell>(cell(*page_->tableView(), 1, 1))->switcher()->isOn());
+}
+
 // Opened, the page shows the watermark as the service keeps it (another
 // program of the account turned it on or off), without a tip; a read that
 // fails leaves what it showed.

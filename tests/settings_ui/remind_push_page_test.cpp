@@ -189,6 +189,7 @@ TEST_F(RemindPushPageTest, DefaultsAfterAFailedFetchAndEachSwitchsBit) {
 }
 
 TEST_F(RemindPushPageTest, EmptyRepostSwitchWithSuccessAndFailure) {
+  registerSettingsUi();  // a send that fails is told by the settings screens
   AnswerPacket settings;
   settings.body().set("pushMsgFlag", std::int8_t{5}).set("beginHour", std::int8_t{8}).set("endHour", std::int8_t{22});
   settings.body().set("validTime", std::int32_t{360});
@@ -213,7 +214,8 @@ TEST_F(RemindPushPageTest, EmptyRepostSwitchWithSuccessAndFailure) {
       {"blocked", true, CommandReply::answer(blocked), true, "setting_shield_null_refer_finish"},
       {"refused unblock", false, CommandReply::answer(refused), true, "setting_unshield_null_refer_fail"},
       {"unblocked", false, CommandReply::answer(unblocked), false, "setting_unshield_null_refer_finish"},
-      {"transport failure", true, CommandReply::httpError(500), false, "setting_shield_null_refer_fail"},
+      // Not sent: the choice holds and goes with the next send; the settings say so.
+      {"transport failure", true, CommandReply::httpError(500), true, "setting_shield_null_refer_save_fail"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,6 +234,9 @@ TEST_F(RemindPushPageTest, EmptyRepostSwitchWithSuccessAndFailure) {
     EXPECT_EQ(shown->switcher()->isOn(), c.storedAfter);
     advance(1.5);  // the tip goes
   }
+  // The choice not sent is kept for the next send; the next test starts without it.
+  EXPECT_TRUE(YLUserProfileManager::sharedInstance()->unsentChange(kUnsentShieldNullRefer));
+  YLUserProfileManager::sharedInstance()->keepUnsentChange(kUnsentShieldNullRefer, std::nullopt);
 }
 
 // The service hides the empty reposts but the profile file cannot record it

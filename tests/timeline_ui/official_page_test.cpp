@@ -245,6 +245,14 @@ TEST_F(OfficialPageTest, AnswersThatAreNotThePagesOwnChangeNothing) {
 // and asks nothing by itself; a tap on a counter tile or a turn asks again,
 // and the numbers come.
 TEST_F(OfficialPageTest, AnAccountThatFailedComesWithATapOnACounterOrATurn) {
+  // A visible line of the page's own view saying 加载失败.
+  const auto failureSaid = [&] {
+    for (const auto& v : page_->view()->subviews()) {
+      auto l = std::dynamic_pointer_cast<pf::ui::Label>(v);
+      if (l && !l->isHidden() && l->text().find(text("Load fail")) != std::string::npos) return true;
+    }
+    return false;
+  };
   struct Case {
     const char* name;
     std::function<void()> retry;
@@ -267,6 +275,7 @@ TEST_F(OfficialPageTest, AnAccountThatFailedComesWithATapOnACounterOrATurn) {
     pumpFor(100);
     EXPECT_EQ(commandsOf("getAccount").size(), asked);
     EXPECT_EQ(page_->broadCastNumLabel()->text(), "-");
+    EXPECT_TRUE(failureSaid()) << "the page says the account could not be had";
     EXPECT_FALSE(page_->followButton()->isEnabled());
     EXPECT_TRUE(page_->followButton()->isHidden()) << "no follow state is claimed for an account not had";
     setAccountAway(false);
@@ -279,6 +288,7 @@ TEST_F(OfficialPageTest, AnAccountThatFailedComesWithATapOnACounterOrATurn) {
     EXPECT_EQ(page_->followerNumLabel()->text(), "23456");
     EXPECT_TRUE(page_->followButton()->isEnabled());
     EXPECT_FALSE(page_->broadCastButton()->isUserInteractionEnabled()) << "a shown account's tiles take no taps";
+    EXPECT_FALSE(failureSaid());
     pf::ui::ViewController::setRootViewController(window_, nullptr);
     nav_.reset();
     page_.reset();

@@ -11,6 +11,7 @@
 #include "protocol/NRHandlerBase.h"
 #include "protocol/NRHandlerQueue.h"
 #include "protocol/ProtocolRecords.h"
+#include "settings_diagnostics/UnsentSettings.h"
 
 namespace {
 
@@ -328,8 +329,7 @@ void NRPushManager::setPushMsgToServer(const pf::core::Bytes& deviceToken, bool 
 // A send carrying the user's save that ends without reaching the service
 // says the save was not kept.
 void NRPushManager::tellSaveNotKept() {
-  if (std::exchange(sentForSave_, false))
-    pf::core::NotificationCenter::defaultCenter().post(kNotificationPushConfigNotSaved);
+  if (std::exchange(sentForSave_, false)) unsent_settings::tellNotSaved(kPushNotSavedTextKey);
 }
 
 void NRPushManager::readReply(const std::shared_ptr<NRBaseResponse>& response) {
@@ -390,7 +390,7 @@ void NRPushManager::sendReply(const pf::core::Notification& n) {
   if (!response->isUsable()) {
     // The user is told; the stored settings stay, and the page shows them
     // again when it is opened.
-    if (forSave) pf::core::NotificationCenter::defaultCenter().post(kNotificationPushConfigNotSaved);
+    if (forSave) unsent_settings::tellNotSaved(kPushNotSavedTextKey);
     return;
   }
   // In force on the service; a copy this device could not record is said

@@ -257,6 +257,8 @@ void NREditProfileController::requestFaceIcon(const std::string& url) {
       &image, url, 180, false, 2, static_cast<const void*>(this), [weak](const pf::core::Notification& n) {
         if (auto editor = weak.lock()) editor->faceIconLoadFinish(n);
       });
+  // Not held at this size: a smaller face held stands in meanwhile.
+  if (!image) image = NRImagesManagerV2::sharedInstance()->getCachedFaceOfAnySize(url);
   if (image && editView_) editView_->briefView()->setHeadImageView(image);
 }
 

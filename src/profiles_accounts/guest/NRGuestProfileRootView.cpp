@@ -300,6 +300,20 @@ void NRGuestProfileRootView::accountManagerDidGetAccount(const std::shared_ptr<N
       if (counts[i].first == currentListType_ && counts[i].second != now[i] && asked != currentListType_ && tableView_)
         tableView_->startRefresh();
     }
+    // The relation as the record has it: another program of the account may
+    // have followed or unfollowed since (a follow of this page's own under way
+    // answers for itself).
+    if (!followPending_ && (dataAccount_->isFollowing() != account->isFollowing() ||
+                            dataAccount_->isFollower() != account->isFollower())) {
+      dataAccount_->setIsFollowing(account->isFollowing());
+      dataAccount_->setIsFollower(account->isFollower());
+      if (simpleAccount_) {
+        simpleAccount_->setIsFollowing(account->isFollowing());
+        simpleAccount_->setIsFollower(account->isFollower());
+      }
+      pageHeadView_->updateRelationImage(dataAccount_);
+      pageHeadView_->hidePrivateMsgButton(!account->isFollower());
+    }
     return;
   }
   dataAccount_ = account;
@@ -358,6 +372,9 @@ void NRGuestProfileRootView::requestFaceIcon(const std::string& url, int size) {
       &image, url, size, false, 1, static_cast<const void*>(this), [weak](const pf::core::Notification& n) {
         if (auto page = weak.lock()) page->faceIconLoadFinish(n);
       });
+  // Not held at this size: the face the rows already hold stands in (also
+  // offline, where this size cannot come).
+  if (!image) image = NRImagesManagerV2::sharedInstance()->getCachedFaceOfAnySize(url);
   if (image) {
     faceIcon_ = image;
     if (pageHeadView_) pageHeadView_->setFaceView(image);

@@ -262,6 +262,8 @@ void NRWrapHeadView::requestFaceIcon(const std::string& url, int size) {
       &image, url, size, false, 1, static_cast<const void*>(this), [weak](const pf::core::Notification& n) {
         if (auto head = weak.lock()) head->faceIconLoadFinish(n);
       });
+  // Not held at this size: the face the rows hold stands in meanwhile.
+  if (!image) image = NRImagesManagerV2::sharedInstance()->getCachedFaceOfAnySize(url);
   if (image) {
     if (auto delegate = delegate_.lock()) delegate->onFaceImageUpdated(image);
   }

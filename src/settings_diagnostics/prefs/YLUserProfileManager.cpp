@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::string_view kProfileFileSuffix = "PelToUserProfile";
 constexpr std::string_view kOlderReceiveEmptyMsg = "KeyForReceiveEmptyMsg";
+// The changes no send carried yet, in the profile file.
+constexpr const char* kUnsentChanges = "kYLKD_PAD_KEY_Unsent";
 
 std::mutex& sharedUserProfileManagerMutex() {
   static std::mutex m;
@@ -95,7 +97,7 @@ void YLUserProfileManager::switchProfileWithAccount(std::string_view accountId) 
   // A change the file of the account left has not taken yet gets its write;
   // refused again, it stays held for the run with that account.
   if (unsaved_ && !saveUserProfile() && curAccountId_)
-    heldOverAccounts_[lowerAscii(*curAccountId_)] = {timestamp_, isShieldingBlankRelay_, userFlag_};
+    heldOverAccounts_[lowerAscii(*curAccountId_)] = {timestamp_, isShieldingBlankRelay_, userFlag_, unsent_};
   curAccountId_ = std::string(accountId);
   unsaved_ = false;
   resetProfile();
@@ -103,6 +105,7 @@ void YLUserProfileManager::switchProfileWithAccount(std::string_view accountId) 
     timestamp_ = held->second.timestamp;
     isShieldingBlankRelay_ = held->second.shieldingBlankRelay;
     userFlag_ = held->second.userFlag;
+    unsent_ = held->second.unsent;
     heldOverAccounts_.erase(held);
     saveUserProfile();  // unsaved again when there is still no room
     return;
@@ -115,6 +118,7 @@ void YLUserProfileManager::resetProfile() {
   timestamp_ = -1;
   isShieldingBlankRelay_ = 0;
   userFlag_ = 0;
+  unsent_.clear();
 }
 
 std::optional<std::string> YLUserProfileManager::getUserProfilePath(std::string_view accountId) {
@@ -142,6 +146,8 @@ bool YLUserProfileManager::readProfileFromLocalWithAccountId(std::string_view ac
   timestamp_ = prefs_detail::int64FromValue(dict[kYLKD_PAD_KEY_Timestamp]);
   isShieldingBlankRelay_ = clampToInt32(prefs_detail::int64FromValue(dict[kYLKD_PAD_KEY_ShieldBlankRelay]));
   userFlag_ = prefs_detail::int64FromValue(dict[kYLKD_PAD_KEY_UserFlagSwitch]);
+  const Value& unsent = dict[kUnsentChanges];
+  unsent_ = unsent.dictionary() ? *unsent.dictionary() : Dictionary();
   return true;
 }
 
@@ -162,7 +168,9 @@ bool YLUserProfileManager::saveUserProfile(int* writeError) {
   auto path = getUserProfilePath(*curAccountId_);
   if (!path) return false;
   int error = 0;
-  if (pf::core::writePropertyListFile(*path, Value(dictionaryWithUserProfile()), true, 0644, &error) !=
+  Dictionary written = dictionaryWithUserProfile();
+  if (!unsent_.empty()) written[kUnsentChanges] = Value(unsent_);
+  if (pf::core::writePropertyListFile(*path, Value(std::move(written)), true, 0644, &error) !=
       pf::core::PlistError::None) {
     if (writeError) *writeError = error;
     return false;
@@ -212,6 +220,20 @@ bool YLUserProfileManager::setUserProfileSwitchValue(std::int64_t value, int* wr
   return saveUserProfile(writeError);
 }
 
+std::optional<Value> YLUserProfileManager::unsentChange(std::string_view name) {
+  std::lock_guard guard(lock_);
+  const auto it = unsent_.find(std::string(name));
+  if (it == unsent_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool YLUserProfileManager::keepUnsentChange(std::string_view name, std::optional<Value> change, int* writeError) {
+  std::lock_guard guard(lock_);
+  if (change) unsent_[std::string(name)] = std::move(*change);
+  else unsent_.erase(std::string(name));
+  return saveUserProfile(writeError);
+}
+
 void YLUserProfileManager::updateWithDictionary(const Dictionary& map) {
   std::lock_guard guard(lock_);
   for (const auto& [key, value] : map) {
@@ -223,7 +245,9 @@ void YLUserProfileManager::updateWithDictionary(const Dictionary& map) {
 void YLUserProfileManager::analyzeValue(const std::string& value, const std::string& key) {
   if (value.empty() || key.empty()) return;
   std::lock_guard guard(lock_);
-  if (key == kYLKD_PAD_KEY_ShieldBlankRelay) isShieldingBlankRelay_ = clampToInt32(prefs_detail::int64FromText(value));
+  // A choice made here that no send carried yet stays over the service's.
+  if (key == kYLKD_PAD_KEY_ShieldBlankRelay && !unsent_.count(kUnsentShieldNullRefer))
+    isShieldingBlankRelay_ = clampToInt32(prefs_detail::int64FromText(value));
 }
 
 std::optional<std::string> YLUserProfileManager::curAccountId() {

@@ -176,6 +176,12 @@ void NRSettingFontAndPicViewController::waterMarkDidChange(const pf::core::Notif
     if (good) cell->switcher()->setOn(on);
     return;
   }
+  if (info && info->count(kKeyUnsentOfUpdateUserFlagRefreshUI)) {
+    // Not sent: the change holds here and goes with the next send; the
+    // settings screens said so.
+    cell->switcher()->setOn(on);
+    return;
+  }
   auto tips = NRTipsView::shareInstance();
   if (good && info->count(kKeyNotKeptOfUpdateUserFlagRefreshUI)) {
     // Taken by the service but not recorded on this device: said at once.

@@ -9,6 +9,7 @@
 #include "pf/gfx/Font.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/Switch.h"
+#include "settings_diagnostics/NRShieldNullReferManager.h"
 #include "settings_diagnostics/PreferenceNames.h"
 #include "settings_diagnostics/YLUserProfileManager.h"
 #include "settings_ui/NRPushValueBits.h"
@@ -87,6 +88,8 @@ void NRSettingRemindAndPushViewController::viewDidLoad() {
   logicInSettingRemindAndPushViewController()->readPushParameterFromService();
   auto profile = YLUserProfileManager::sharedInstance();
   if (!profile->hasRunningRequest()) profile->synchUserProfileWithServer(0);
+  // A choice an earlier send did not bring to the service goes now.
+  NRShieldNullReferManager::sharedInstance()->sendUnsent();
 }
 
 void NRSettingRemindAndPushViewController::viewWillDisappear(bool) { logicInSettingRemindAndPushViewController()->onSaveConfigure(); }
@@ -183,7 +186,10 @@ void NRSettingRemindAndPushViewController::didShieldNullRefer(const pf::core::No
     if (info->count(kKeyOfShieldNullReferResultStatus)) status = info->at(kKeyOfShieldNullReferResultStatus).toInt64();
   }
   auto tips = NRTipsView::shareInstance();
-  if (success && info && info->count(kKeyOfShieldNullReferResultNotKept)) {
+  if (info && info->count(kKeyOfShieldNullReferResultUnsent)) {
+    // Not sent: the choice holds here and goes with the next send; the
+    // settings screens said so.
+  } else if (success && info && info->count(kKeyOfShieldNullReferResultNotKept)) {
     // The service took it; this device could not record it (the next start
     // would show the old choice until the profile is fetched): said at once.
     const int error = static_cast<int>(info->at(kKeyOfShieldNullReferResultNotKept).toInt64());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "foundation/NRConfig.h"
 #include "foundation/NRUtils.h"
@@ -187,6 +188,14 @@ std::shared_ptr<pf::gfx::Image> NRImagesManagerV2::getCachedImageFromURL(const s
       return image;
     }
   }
+  return nullptr;
+}
+
+std::shared_ptr<pf::gfx::Image> NRImagesManagerV2::getCachedFaceOfAnySize(const std::optional<std::string>& url) {
+  // (size, type) as the editor, the profile heads and the rows ask.
+  static constexpr std::pair<int, int> kFaceSizes[] = {{180, 2}, {100, 1}, {50, 0}};
+  for (const auto& [size, type] : kFaceSizes)
+    if (auto image = getCachedImageFromURL(url, size, type)) return image;
   return nullptr;
 }
 

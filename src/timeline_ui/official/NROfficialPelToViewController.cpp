@@ -187,6 +187,12 @@ void NROfficialPelToViewController::initMainUI() {
   followeringBtn_ = tile(355, "button_officialPelTo_shouting.png", "setting_official_shouting",
                          &followeringTitleLabel_, &followeringNumLabel_);
 
+  loadFailedLabel_ = label(Rect(23, 336, 498, 25), pf::gfx::Font::systemFont(16), NRUtils::colorWithRGB(0x808080));
+  loadFailedLabel_->setTextAlignment(pf::gfx::TextAlignment::Center);
+  loadFailedLabel_->setText(localized("setting_official_load_fail"));
+  loadFailedLabel_->setHidden(true);
+  root->addSubview(loadFailedLabel_);
+
   actIndicator_ = std::make_shared<pf::ui::ActivityIndicatorView>(pf::ui::ActivityIndicatorViewStyle::White);
   actIndicator_->setHidesWhenStopped(true);
   actIndicator_->setColor(NRUtils::colorWithRGB(0x606870));
@@ -226,6 +232,8 @@ void NROfficialPelToViewController::didRotateFromInterfaceOrientation(int fromOr
 void NROfficialPelToViewController::setTilesTakeTaps(bool take) {
   for (const auto& tile : {broadCastBtn_, followerBtn_, followeringBtn_})
     if (tile) tile->setUserInteractionEnabled(take);
+  // The failure is said while a tap may try again.
+  if (loadFailedLabel_) loadFailedLabel_->setHidden(!take);
 }
 
 void NROfficialPelToViewController::cancelFaceRequest() {
@@ -248,6 +256,8 @@ void NROfficialPelToViewController::getFaceIconImage() {
       [weak, requestedFor](const pf::core::Notification& n) {
         if (auto page = weak.lock()) page->faceIconImageFinish(n, requestedFor);
       });
+  // Not held at this size: a face held at another size stands in meanwhile.
+  if (!image) image = NRImagesManagerV2::sharedInstance()->getCachedFaceOfAnySize(url);
   if (image) updateFaceIcon(image);
 }
 

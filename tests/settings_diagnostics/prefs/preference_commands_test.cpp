@@ -43,8 +43,9 @@ TEST_F(PreferenceCommandsTest, ShieldNullReferStoresTheServersStatusAndTellsTheP
   const Case cases[] = {
       {"accepted", 1, CommandReply::answer(on), 1, 1, 0},
       {"refused", 1, CommandReply::answer(refused), 7, 0, 4},
-      {"envelope failure", 1, CommandReply::answer(envelopeFailure), 7, 0, 3},
-      {"transport failure", 2, CommandReply::httpError(500), 7, 0, 0},
+      // Not taken by the service: the choice holds here until a send brings it.
+      {"envelope failure", 1, CommandReply::answer(envelopeFailure), 1, 0, 3},
+      {"transport failure", 2, CommandReply::httpError(500), 0, 0, 0},
   };
   auto profile = YLUserProfileManager::sharedInstance();
   for (const auto& c : cases) {
@@ -67,7 +68,7 @@ TEST_F(PreferenceCommandsTest, ShieldNullReferStoresTheServersStatusAndTellsTheP
     EXPECT_EQ(posted_[0].userInfo[kKeyOfShieldNullReferResultStatus].toInt64(), c.status);
     EXPECT_EQ(posted_[0].userInfo[kKeyOfShieldNullReferResultRet].toInt64(), c.ret);
   }
-  EXPECT_EQ(prefs_test::PrefsTest::profileFile("Alice")[kYLKD_PAD_KEY_ShieldBlankRelay], Value("7"));
+  EXPECT_EQ(prefs_test::PrefsTest::profileFile("Alice")[kYLKD_PAD_KEY_ShieldBlankRelay], Value("0"));
 }
 
 // ---- Reminder muting ----------------------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
 // The one tip panel of the application: a dark 160-point board in the middle
-// of the screen with a short text under a busy indicator (busy tip), a
+// of the screen (taller where its text needs more than three lines) with a short text under a busy indicator (busy tip), a
 // success icon (finished tip) or a failure icon (failed tip). Show and hide
 // may be called from any thread; the view work runs on the main thread and
 // the automatic hide is scheduled on the main run loop. While the on-screen
@@ -33,6 +33,9 @@ class NRTipsView : public pf::ui::View {
   static constexpr double kBoardAlpha = 0.5;
   static constexpr double kLabelFontSize = 14;
   static constexpr int kLabelLines = 3;
+  // The least space above and below the board's content when a long text
+  // makes the board taller than it is wide.
+  static constexpr double kBoardMargin = 10;
   // Seconds a timed tip stays when its duration is not greater than 0.
   static constexpr double kDefaultDuration = 2.0;
   // A result tip whose time ran out under an alert looks this often whether
@@ -87,6 +90,10 @@ class NRTipsView : public pf::ui::View {
   void layoutBoardView();
 
  private:
+  double labelHeight() const;
+  double headHeight() const;
+  double boardHeight() const;
+  void placeBoard(double height);
   void initNRtips();
   // Every show: argument dictionary, void the earlier automatic hide, post
   // the kind's main-thread step.

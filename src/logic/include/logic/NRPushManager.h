@@ -40,9 +40,10 @@ class NRBaseResponse;
 inline constexpr const char* kNotificationForGetPushMsg = "NotificationForGetPushMsg";
 inline constexpr const char* kNotificationForPushMsg = "NotificationForPushMsg";
 inline constexpr const char* kNotificationForSavePushConfig = "NotificationForSavePushConfig";
-// Posted (no object) when the send that followed the user's save of the push
-// settings failed: they were not kept, and the stored ones stay in force.
-inline constexpr const char* kNotificationPushConfigNotSaved = "NotificationPushConfigNotSaved";
+// Told (kNotificationServiceSettingNotSaved, UnsentSettings.h) when a send
+// carrying the user's push settings failed: they hold here and go with the
+// next send.
+inline constexpr const char* kPushNotSavedTextKey = "setting_push_save_fail";
 // Posted when the service took the user's saved push settings but this device
 // could not record them (the next start would show the old ones); its object
 // is the errno of the failed write of the settings file.

@@ -8,6 +8,10 @@
 // with kKeyResultOfUpdateUserFlagRefreshUI = whether it was good (and
 // kKeyNotKeptOfUpdateUserFlagRefreshUI when the profile file could not keep
 // a good one); a refused change is not rolled back here (the page decides).
+// A change sent that does not reach the service is kept (UnsentSettings.h):
+// the bits changed here go up with every later send (the fetch at each start
+// and at each opening of a page sends them instead) until the service takes
+// them; such an answer carries kKeyUnsentOfUpdateUserFlagRefreshUI.
 
 #include <cstdint>
 #include <memory>
@@ -38,8 +42,11 @@ class NRUpdateUserFlagManager : public pf::core::Object {
   // changed it). The answer is told with kKeyFetchOfUpdateUserFlagRefreshUI.
   void refreshFromService();
   void updateUserFlagRequest(std::int64_t mask, std::uint8_t opType);
-  // Takes the word from the loaded profile.
+  // Takes the word from the loaded profile, with the bits changed here that
+  // no send carried yet.
   void updateUserFlagFromPlist();
+  // The bits changed here that the service has not taken yet.
+  std::int64_t unsentMask() const { return unsentMask_; }
 
   // The mask of one bit: bits 0 to 63, 0 for any other number.
   static std::int64_t maskForBit(std::int32_t bit);
@@ -49,10 +56,16 @@ class NRUpdateUserFlagManager : public pf::core::Object {
 
  private:
   void applyBit(std::int32_t bit, bool value);
+  void keepUnsent();
+  void sendUnsentOrFetch();
   void processUpdateUserFlagNotification(const pf::core::Notification& n);
 
   std::int64_t userFlag_ = 0;
   std::shared_ptr<NRHandlerBase> netWorkRequest_;
   // The request running is a fetch of the word.
   bool fetching_ = false;
+  // The bits changed here not taken by the service, and those the running
+  // request carries.
+  std::int64_t unsentMask_ = 0;
+  std::int64_t sentMask_ = 0;
 };

@@ -22,6 +22,13 @@ inline constexpr const char* kKeyOfShieldNullReferResultRet = "kKeyOfShieldNullR
 // Present when the profile file could not keep the verdict (it holds for the
 // run): the errno of the refused write, 0 when none was given.
 inline constexpr const char* kKeyOfShieldNullReferResultNotKept = "kKeyOfShieldNullReferResultNotKept";
+// Present (true) when the choice sent did not reach the service: it holds
+// here and goes with the next send (the user is told elsewhere).
+inline constexpr const char* kKeyOfShieldNullReferResultUnsent = "kKeyOfShieldNullReferResultUnsent";
+// The name the choice no send carried yet is kept under in the profile, and
+// the tip that tells such a send.
+inline constexpr const char* kUnsentShieldNullRefer = "shieldNullRefer";
+inline constexpr const char* kShieldNullReferNotSavedTextKey = "setting_shield_null_refer_save_fail";
 inline constexpr const char* kNotificationForUpdateUserFlagRefreshUI = "NotificationForUpdateUserFlagRefreshUI";
 // Present (true) when the answer told is a fetch of the word (a page opened),
 // not a change the user made.
@@ -29,6 +36,9 @@ inline constexpr const char* kKeyFetchOfUpdateUserFlagRefreshUI = "kKeyFetchOfUp
 // Posted (no object) when a fetched profile newer than the local one was taken.
 inline constexpr const char* kNotificationUserProfileRead = "NotificationUserProfileRead";
 inline constexpr const char* kKeyResultOfUpdateUserFlagRefreshUI = "kKeyResultOfUpdateUserFlagRefreshUI";
+// Present (true) when a change sent did not reach the service: it stays set
+// here and goes with the next send (the user is told elsewhere).
+inline constexpr const char* kKeyUnsentOfUpdateUserFlagRefreshUI = "kKeyUnsentOfUpdateUserFlagRefreshUI";
 // Present when the profile file could not keep the answered flag word (as
 // kKeyOfShieldNullReferResultNotKept).
 inline constexpr const char* kKeyNotKeptOfUpdateUserFlagRefreshUI = "kKeyNotKeptOfUpdateUserFlagRefreshUI";

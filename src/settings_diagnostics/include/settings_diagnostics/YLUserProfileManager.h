@@ -21,6 +21,10 @@
 // and are the account's again when it is current again (written then when
 // there is room).
 //
+// Changes of settings the service keeps that no send carried yet (see
+// UnsentSettings.h) are kept in the same file, under their setting's name
+// beside the values (never uploaded with them), until the service took them.
+//
 // From the first call of sharedInstance() on, NRConfig's profile switches
 // (NRConfig::setProfileValueProvider) are answered by the shared instance.
 
@@ -75,7 +79,14 @@ class YLUserProfileManager : public pf::core::Object {
   // Sets the user flag word and saves the profile; false as above.
   bool setUserProfileSwitchValue(std::int64_t value, int* writeError = nullptr);
 
-  // Timestamp -1, blocking value 0, flag word 0.
+  // The change of the setting `name` no send carried yet; none when the
+  // service has what was set here.
+  std::optional<pf::core::Value> unsentChange(std::string_view name);
+  // Keeps (or, with none, drops) that change and saves the profile; false as
+  // setUserProfileValue.
+  bool keepUnsentChange(std::string_view name, std::optional<pf::core::Value> change, int* writeError = nullptr);
+
+  // Timestamp -1, blocking value 0, flag word 0, no unsent change.
   void resetProfile();
   // Writes the profile of the loaded account; false without one or when the
   // file cannot be written (the profile then stays unsaved). `writeError`,
@@ -111,12 +122,14 @@ class YLUserProfileManager : public pf::core::Object {
   std::int64_t timestamp_ = -1;
   std::int32_t isShieldingBlankRelay_ = 0;
   std::int64_t userFlag_ = 0;
+  pf::core::Dictionary unsent_;
   bool unsaved_ = false;
   // Values of accounts left while their file refused them, by lower-case id.
   struct HeldProfile {
     std::int64_t timestamp;
     std::int32_t shieldingBlankRelay;
     std::int64_t userFlag;
+    pf::core::Dictionary unsent;
   };
   std::map<std::string, HeldProfile> heldOverAccounts_;
   std::shared_ptr<NRHandlerBase> netWorkRequest_;

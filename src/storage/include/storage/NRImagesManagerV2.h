@@ -123,6 +123,11 @@ class NRImagesManagerV2 : public pf::core::Object {
   // memory or in its file; never downloads.
   std::shared_ptr<pf::gfx::Image> getCachedImageFromURL(const std::optional<std::string>& url, int size,
                                                         int imageType);
+  // A face picture of the address already held at one of the sizes the
+  // screens ask for (the rows' small one, the profiles' medium and large
+  // ones), the largest first; never downloads. A screen asking for another
+  // size shows it while its own comes (or when none can come, offline).
+  std::shared_ptr<pf::gfx::Image> getCachedFaceOfAnySize(const std::optional<std::string>& url);
   // The picture of an answer given as a GIF file (isGif and gifPath), decoded
   // at the size its request shows: a face icon or thumbnail with its shorter
   // side at the requested size, every frame reduced as it is read; other types

@@ -107,5 +107,7 @@ class NROfficialPelToViewController : public pf::ui::ViewController,
   std::shared_ptr<pf::ui::Button> followBtn_, broadCastBtn_, followerBtn_, followeringBtn_;
   std::shared_ptr<pf::ui::Label> broadCastTitleLabel_, followerTitleLabel_, followeringTitleLabel_;
   std::shared_ptr<pf::ui::Label> broadCastNumLabel_, followerNumLabel_, followeringNumLabel_;
+  // Says the account could not be had, while the tiles take a tap to try again.
+  std::shared_ptr<pf::ui::Label> loadFailedLabel_;
   std::shared_ptr<pf::ui::ActivityIndicatorView> actIndicator_;
 };
