@@ -588,6 +588,15 @@ class SampleStore {
   std::optional<ResizedUpload> uploadCopy(const std::string& name, int size);
   // Every such copy kept, as (name, size).
   std::vector<std::pair<std::string, int>> uploadCopyKeys();
+  // ---- Copies still to be made (SampleStoreCopiesDue.cpp) ----
+  // When set, every picture ("up/...") putOwnedUpload keeps is noted, in the
+  // transaction that keeps it, as owing its copies until copiesMade (or until
+  // it is dropped): a picture kept just before a kill gets them at the next
+  // start.
+  void setCopiesDue(bool due) { copiesDue_ = due; }
+  // The pictures owing their copies, the oldest first, as (name, account).
+  std::vector<std::pair<std::string, std::string>> copiesDue();
+  void copiesMade(const std::string& name);
   // Counts a report of `bytes` from `address` on `day` of its `kind` when
   // that keeps the address's reports of the kind that day within
   // `maxCount` and `maxBytes`; whether it was counted.
@@ -617,6 +626,10 @@ class SampleStore {
   // The table of what each account's texts hold, kept by triggers (filled
   // once for a store of an earlier run), and the log kept short.
   void keepRoomLedger();
+  // The table of the pictures owing their copies, and noting one (in the
+  // transaction that keeps it).
+  void keepCopiesDue();
+  void noteCopiesDue(const std::string& name, const std::string& account, std::int32_t time);
   // Drops what is kept by the id of a message no longer there.
   void dropKeptOfGoneMessages();
 
@@ -645,6 +658,7 @@ class SampleStore {
   std::uint64_t maxBytes_ = 0;
   std::size_t shareDivisor_ = 0;
   std::function<void(const std::string&, const std::string&)> uploadOwned_;
+  bool copiesDue_ = false;
 };
 
 }  // namespace sample

@@ -551,6 +551,8 @@ void room();
 // 16 clients holding uploads of 4 MiB from one address or eight, a user timed.
 void heldUploads();
 void costlyCopies();
+// 16 accounts from 16 addresses uploading four costly pictures each at once.
+void costlyUploads();
 void bystanders();
 
 }  // namespace abuse_probe
