@@ -1,7 +1,7 @@
 // The probe's costlyuploads case: 16 accounts, each from a loopback address
 // of its own, each uploading four pictures whose check and copies cost
 // their most (a PNG of noise of 3.97 MB, GIFs of 52 and of 2,048 frames, a
-// JPEG of noise), all at once, while another account reads its home list
+// JPEG of noise), one after another, all accounts at once, while another account reads its home list
 // every 50 ms and uploads a small picture every 2 s; the resident peak, and
 // the processor time the service used.
 #include "AbuseProbe.h"
@@ -42,16 +42,28 @@ void costlyUploads() {
   std::vector<std::thread> uploaders;
   const auto start = Clock::now();
   for (int i = 0; i < kUploaders; ++i)
-    for (std::size_t k = 0; k < 4; ++k)
-      uploaders.emplace_back([&, i, k] {
-        const std::string from = "127.0.0." + std::to_string(10 + i);
+    uploaders.emplace_back([&, i] {
+      const std::string from = "127.0.0." + std::to_string(10 + i);
+      for (const qor::Bytes& picture : pictures[static_cast<std::size_t>(i)]) {
         const auto t = Clock::now();
-        const auto up = command(port, "uploadPic", CommandAttrs().set("picData", pictures[static_cast<std::size_t>(i)][k]),
-                                "costly-session-" + std::to_string(i), 300, from.c_str());
+        const int fd = connectTo(port, 0, from.c_str());
+        timeval tv{300, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        const std::string p = packet("uploadPic", CommandAttrs().set("picData", picture), "costly-session-" + std::to_string(i));
+        sendAll(fd, head(p.size()) + p);
+        const std::string in = readUntilClosed(fd);
+        const auto at = in.find("\r\n\r\n");
+        std::optional<CommandAttrs> up;
+        if (at != std::string::npos) {
+          nrloop::HttpRequestRecord http;
+          http.body = in.substr(at + 4);
+          up = nrloop::CommandServer::decode(http).body;
+        }
         std::lock_guard<std::mutex> g(m);
-        ++rets[retOf(up)];
+        ++rets[in.rfind("HTTP/1.1 503", 0) == 0 ? -503 : retOf(up)];  // -503: refused for the room of bodies
         waits.push_back(since(t));
-      });
+      }
+    });
   std::atomic<bool> stop{false};
   std::vector<double> own;
   std::map<std::int32_t, int> ownRets;
@@ -70,7 +82,7 @@ void costlyUploads() {
   std::this_thread::sleep_for(std::chrono::seconds(4));
   stop = true;
   small.join();
-  report("16 accounts from 16 addresses, 4 costly pictures each at once: answered in " + std::to_string(answeredIn) +
+  report("16 accounts from 16 addresses at once, 4 costly pictures each: answered in " + std::to_string(answeredIn) +
          " s;" + retCounts(rets) + "; " + waitFigures(waits, "uploads"));
   report("  the small upload every 2 s: " + waitFigures(own, "uploads") + ";" + retCounts(ownRets));
   report("  " + home.finish());
