@@ -580,7 +580,7 @@ class SampleStore {
   // kNewAccountSeconds) and within the account's share.
   enum class Room { Enough, StoreFull, ShareFull };
   Room roomFor(const std::string& account, std::size_t size, std::int32_t time);
-  // Copies of an uploaded picture made as it is kept, at the sizes the
+  // Copies of an uploaded picture made once it is kept, at the sizes the
   // client shows pictures at, charged to its uploader (accountBytes) and
   // kept as long as the picture (never dropped for others' copies); read on
   // a connection of the reader's own, as uploads are.
