@@ -4,6 +4,7 @@
 #include <ctime>
 #include <charconv>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <set>
 
 #include "RecentlyUsed.h"
+#include "SampleCopyTurns.h"
 #include "SampleCommands.h"
 #include "SampleMusic.h"
 #include "SampleReplies.h"
@@ -38,6 +40,7 @@ constexpr std::size_t kLargestLocationRequest = 64 * 1024;
 // request counts as an upload (a command a client types is far smaller).
 constexpr unsigned kPictureThreads = 2;
 constexpr unsigned kUploadThreads = 2;
+constexpr unsigned kUploadSpareThreads = 1;
 constexpr std::size_t kLargeBody = 64 * 1024;
 // The lane of pictures served as they are kept or drawn, and the lane of
 // copies of uploads still to be made, with threads of its own, so that
@@ -263,9 +266,10 @@ nrloop::HttpServerLimits sampleServiceLimits() {
   // pictures still to be made (lane 3: the service moves a picture request
   // there once it knows the copy is not kept, see KeptCopies).
   limits.laneThreads = {kPictureThreads, kUploadThreads, kCopyThreads};
-  // One more thread of the copies' lane for the copies of an account that
-  // owes it no work: a fresh picture's copy does not wait for costly ones.
-  limits.laneSpareThreads = {0, 0, kCopySpareThreads};
+  // One more thread of the uploads' lane and of the copies' lane for an
+  // account that owes the lane no work: a user's small upload, or a fresh
+  // picture's copy, does not wait for others' costly ones.
+  limits.laneSpareThreads = {0, kUploadSpareThreads, kCopySpareThreads};
   // The threads go to the owners by the work their requests cost: a copy
   // that took a second of processor time counts as two hundred turns.
   limits.turnWork = kTurnWork;
@@ -314,7 +318,19 @@ struct SampleService::Impl {
   std::condition_variable madeOne;
   std::set<std::string> making;
   std::size_t maxResizedBytes = 0;
-  bool copiesAsKept = true;  // see makeClientCopies
+  // Ends the making of a copy (see `making`) as it goes.
+  struct MakingDone {
+    Impl& impl;
+    const std::string& copy;
+    ~MakingDone() {
+      {
+        std::lock_guard<std::mutex> g(impl.makingMutex);
+        impl.making.erase(copy);
+      }
+      impl.madeOne.notify_all();
+    }
+  };
+  bool copiesAsKept = true;  // see makeClientCopy
   std::shared_ptr<KeptCopies> copies;  // shared with the lane chooser, set at the start
 
   // Notes whose a command's session is, the first time it comes.
@@ -364,17 +380,7 @@ struct SampleService::Impl {
         }
         making.insert(copy);
       }
-      struct Made {
-        Impl& impl;
-        const std::string& copy;
-        ~Made() {
-          {
-            std::lock_guard<std::mutex> g(impl.makingMutex);
-            impl.making.erase(copy);
-          }
-          impl.madeOne.notify_all();
-        }
-      } done{*this, copy};
+      const MakingDone done{*this, copy};
       std::optional<std::vector<std::uint8_t>> source;
       int longer = 0;
       if (size < largest) {
@@ -398,30 +404,62 @@ struct SampleService::Impl {
     }
   }
 
-  // The copies the client shows an upload at, made as it is kept, in its
-  // uploader's request (and turn) and within the uploader's share of the
-  // store: asking for them makes none. Each is made as one asked for would
-  // be: from the picture decoded at its size, or from the full view's copy
-  // when that is made; a size the picture fits needs none. A picture whose
-  // uploader has no room left for them gets its copies as they are asked
-  // for (made then, as those of pictures kept before).
-  void makeClientCopies(const std::string& key, const std::string& account) {
-    static constexpr int kClientSizes[] = {2000, 460, 320, 216, 180, 150, 100, 60, 50};
-    auto source = store->upload(key);
-    if (!source) return;
-    const int longer = scaledSide(*source);
-    copies->longer(key, longer);
-    const auto now = static_cast<std::int32_t>(std::time(nullptr));
-    if (store->roomFor(account, source->size(), now) != SampleStore::Room::Enough) return;
-    std::optional<std::vector<std::uint8_t>> full;
-    for (const int size : kClientSizes) {
-      if (longer <= size) continue;  // served as it is
-      SampleStore::ResizedUpload made{longer, pictureAtSize(full ? *full : *source, size)};
+  // The copies the client shows an upload at, made once it is kept, beside
+  // the requests (CopyTurns: by turns among the uploaders, one copy a step)
+  // and within the uploader's share of the store: asking for them makes
+  // none once made. Step `at` makes the copy at kClientSizes[at], or the
+  // next size the picture does not fit: the largest from the picture, the
+  // others from the largest made (a copy made on demand meanwhile is taken
+  // as it is). A picture whose uploader has no room left for them gets its
+  // copies as they are asked for (made then, as those of pictures kept
+  // before), and so does one asked before its copy is made; a copy being
+  // made either way is waited for, not made twice. Once all are made the
+  // store forgets that the picture owes them; a picture still owing them at
+  // a start gets them then.
+  static constexpr int kClientSizes[] = {2000, 460, 320, 216, 180, 150, 100, 60, 50};
+  int makeClientCopy(const std::string& key, const std::string& account, int at) {
+    constexpr int kSizes = static_cast<int>(std::size(kClientSizes));
+    const bool first = at == 0;
+    std::optional<SampleStore::ResizedUpload> picture;  // the upload and its longer side, read once a step
+    for (; at < kSizes; ++at) {
+      const int size = kClientSizes[at];
+      if (store->uploadCopy(key, size)) continue;  // made before a restart
+      // The largest copy made, else the picture itself.
+      std::optional<SampleStore::ResizedUpload> larger;
+      for (int i = 0; i < at && !larger; ++i) larger = store->uploadCopy(key, kClientSizes[i]);
+      if (!larger && !picture) {
+        auto bytes = store->upload(key);
+        if (!bytes) break;  // dropped meanwhile
+        const int longer = scaledSide(*bytes);
+        copies->longer(key, longer);
+        const auto now = static_cast<std::int32_t>(std::time(nullptr));
+        if (first && longer > kClientSizes[kSizes - 1] &&
+            store->roomFor(account, bytes->size(), now) != SampleStore::Room::Enough)
+          break;
+        picture = SampleStore::ResizedUpload{longer, std::move(*bytes)};
+      }
+      const SampleStore::ResizedUpload& source = larger ? *larger : *picture;
+      if (source.longer <= size) continue;  // served as it is
+      const std::string copy = key + "/" + std::to_string(size);
+      {
+        std::unique_lock<std::mutex> lk(makingMutex);
+        madeOne.wait(lk, [&] { return making.count(copy) == 0; });
+        making.insert(copy);
+      }
+      const MakingDone done{*this, copy};
+      auto asked = store->resizedUpload(key, size);
+      const SampleStore::ResizedUpload made{source.longer, asked ? std::move(asked->bytes) : pictureAtSize(source.bytes, size)};
       store->putUploadCopy(key, size, made);
       copies->kept(key, size);
-      if (size == kClientSizes[0]) full = std::move(made.bytes);
+      if (at + 1 < kSizes) return at + 1;
     }
+    store->copiesMade(key);
+    return -1;
   }
+
+  // Makes the copies of uploads beside the requests; last, so that it stops
+  // before anything its steps use goes.
+  std::unique_ptr<CopyTurns> copyTurns;
 
   nrloop::HttpReply picture(const std::string& kind, const std::string& name, int size) {
     std::vector<std::uint8_t> bytes;
@@ -601,11 +639,19 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   for (const auto& [name, size] : impl->store->resizedUploadKeys()) copies->kept(name, size);
   for (const auto& [name, size] : impl->store->uploadCopyKeys()) copies->kept(name, size);
   for (const auto& [name, account] : impl->store->uploadOwners("up/")) copies->uploaded(name, account);
-  impl->store->setUploadOwned([copies, service = impl.get()](const std::string& name, const std::string& account) {
+  impl->store->setCopiesDue(impl->copiesAsKept);
+  Impl* service = impl.get();
+  impl->copyTurns = std::make_unique<CopyTurns>([service](const std::string& account, const std::string& name, int at) {
+    return service->makeClientCopy(name, account, at);
+  });
+  impl->store->setUploadOwned([copies, service](const std::string& name, const std::string& account) {
     if (name.rfind("up/", 0) != 0) return;
     copies->uploaded(name, account);
-    if (service->copiesAsKept) service->makeClientCopies(name, account);
+    if (service->copiesAsKept) service->copyTurns->add(account, name);
   });
+  // Pictures kept before a stop that came before their copies were made.
+  if (impl->copiesAsKept)
+    for (const auto& [name, account] : impl->store->copiesDue()) impl->copyTurns->add(account, name);
   try {
     seedStore(*impl->store, options.seedMessages);
   } catch (const std::exception& e) {
@@ -695,6 +741,7 @@ SampleService::SampleService(std::unique_ptr<Impl> impl) : impl_(std::move(impl)
 SampleService::~SampleService() {
   // Stop answering before the store goes.
   impl_->server.clearHandlers();
+  impl_->copyTurns->stop();
 }
 
 std::uint16_t SampleService::port() const { return impl_->server.port(); }

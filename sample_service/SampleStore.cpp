@@ -224,6 +224,7 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
     store->buildThreadCounts();
     store->buildConversations();
     store->keepRoomLedger();
+    store->keepCopiesDue();
     store->keepMessageIdsApart();
     store->dropRepostWordCopies();
   } catch (const std::exception& e) {
@@ -520,6 +521,7 @@ SampleStore::UploadKept SampleStore::putOwnedUpload(const std::string& account, 
       own.bind(owner).bind(name).bind(static_cast<std::int64_t>(bytes.size())).bind(std::int64_t{time}).step();
     }
     putUpload(name, bytes);
+    if (copiesDue_ && name.rfind("up/", 0) == 0) noteCopiesDue(name, owner, time);
   });
   if (result == UploadKept::Kept && uploadOwned_) uploadOwned_(name, lowered(account));
   return result;

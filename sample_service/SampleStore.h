@@ -624,7 +624,7 @@ class SampleStore {
   // kNewAccountSeconds) and within the account's share.
   enum class Room { Enough, StoreFull, ShareFull };
   Room roomFor(const std::string& account, std::size_t size, std::int32_t time);
-  // Copies of an uploaded picture made as it is kept, at the sizes the
+  // Copies of an uploaded picture made once it is kept, at the sizes the
   // client shows pictures at, charged to its uploader (accountBytes) and
   // kept as long as the picture (never dropped for others' copies); read on
   // a connection of the reader's own, as uploads are.
@@ -632,6 +632,15 @@ class SampleStore {
   std::optional<ResizedUpload> uploadCopy(const std::string& name, int size);
   // Every such copy kept, as (name, size).
   std::vector<std::pair<std::string, int>> uploadCopyKeys();
+  // ---- Copies still to be made (SampleStoreCopiesDue.cpp) ----
+  // When set, every picture ("up/...") putOwnedUpload keeps is noted, in the
+  // transaction that keeps it, as owing its copies until copiesMade (or until
+  // it is dropped): a picture kept just before a kill gets them at the next
+  // start.
+  void setCopiesDue(bool due) { copiesDue_ = due; }
+  // The pictures owing their copies, the oldest first, as (name, account).
+  std::vector<std::pair<std::string, std::string>> copiesDue();
+  void copiesMade(const std::string& name);
   // Counts a report of `bytes` from `address` on `day` of its `kind` when
   // that keeps the address's reports of the kind that day within
   // `maxCount` and `maxBytes`; whether it was counted.
@@ -668,6 +677,10 @@ class SampleStore {
   // The table of what each account's texts hold, kept by triggers (filled
   // once for a store of an earlier run), and the log kept short.
   void keepRoomLedger();
+  // The table of the pictures owing their copies, and noting one (in the
+  // transaction that keeps it).
+  void keepCopiesDue();
+  void noteCopiesDue(const std::string& name, const std::string& account, std::int32_t time);
   // Drops what is kept by the id of a message no longer there.
   void dropKeptOfGoneMessages();
 
@@ -696,6 +709,7 @@ class SampleStore {
   std::uint64_t maxBytes_ = 0;
   std::size_t shareDivisor_ = 0;
   std::function<void(const std::string&, const std::string&)> uploadOwned_;
+  bool copiesDue_ = false;
 };
 
 }  // namespace sample

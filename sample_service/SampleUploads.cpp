@@ -210,8 +210,11 @@ std::optional<std::string> checkUploadedPicture(const std::vector<std::uint8_t>&
   // Every byte is decoded; a JPEG that needed mending (its data ending
   // before the picture is whole, or running on past it) is not the
   // picture its header says.
-  const pf::gfx::ImageDecodeLimits decode =
-      copyDecodeLimits(format, static_cast<int>(sizes->width), static_cast<int>(sizes->height), 0, kCheckPixels);
+  // A GIF's frames are each kept as decoded until the last: their pixels
+  // together stay within the check's (a GIF of 2,048 frames held 32 MiB).
+  const pf::gfx::ImageDecodeLimits decode = copyDecodeLimits(format, static_cast<int>(sizes->width),
+                                                             static_cast<int>(sizes->height), 0,
+                                                             std::max<std::int64_t>(1, kCheckPixels / sizes->frames));
   const bool decodes = format == pf::gfx::ImageFormat::JPEG
                            ? pf::gfx::jpegDecodesUnmended(bytes.data(), bytes.size(), decode)
                            : pf::gfx::decodeImage(bytes.data(), bytes.size(), decode) != nullptr;

@@ -554,6 +554,8 @@ void heldUploads();
 // 80 clients of five addresses trickling bodies that name no command, a user timed.
 void unnamedBodies();
 void costlyCopies();
+// 16 accounts from 16 addresses uploading four costly pictures each at once.
+void costlyUploads();
 void bystanders();
 
 }  // namespace abuse_probe

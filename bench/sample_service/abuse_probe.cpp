@@ -8,8 +8,8 @@
 // spread, madeup, barelf, timeline, reports, clips, newcodes, places,
 // longlinks, refusedlinks, deletions, topics, idlists, search, undeclared,
 // pictures, resize, biguploads, bulkcopies, bulkcopies12, floods, uploadflood, topicpics, parkedflood,
-// bigreads, newconns, settle, bigbodies, accountsinturn, costlycopies, bystanders, grownstore (all by default),
-// commandcosts (only when named: it grows a store of some 250 MiB). Each case starts the program
+// bigreads, newconns, settle, bigbodies, accountsinturn, costlycopies, bystanders, grownstore, room, helduploads,
+// unnamedbodies, costlyuploads (all by default), commandcosts (only when named: it grows a store of some 250 MiB). Each case starts the program
 // on a fresh data folder and stops it after.
 
 #include "AbuseProbe.h"
@@ -19,7 +19,7 @@ using namespace abuse_probe;
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics|parkedflood|newconns|settle|bigbodies|accountsinturn|costlycopies|bystanders|grownstore|room|helduploads|commandcosts|unnamedbodies...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics|parkedflood|newconns|settle|bigbodies|accountsinturn|costlycopies|bystanders|grownstore|room|helduploads|commandcosts|unnamedbodies|costlyuploads...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
       {"accountsinturn", accountsInTurn}, {"costlycopies", costlyCopies},
       {"bystanders", bystanders}, {"grownstore", grownStore}, {"room", room},
       {"helduploads", heldUploads}, {"commandcosts", commandCosts},
-      {"unnamedbodies", unnamedBodies}};
+      {"unnamedbodies", unnamedBodies}, {"costlyuploads", costlyUploads}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
               "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures", "resize", "biguploads",
               "bulkcopies", "bulkcopies12", "floods", "uploadflood", "topicpics", "parkedflood", "bigreads",
               "newconns", "settle", "bigbodies", "accountsinturn", "costlycopies", "bystanders", "grownstore", "room",
-              "helduploads", "unnamedbodies"};
+              "helduploads", "unnamedbodies", "costlyuploads"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;

@@ -1,5 +1,5 @@
 // Copies spread over many uploaders: the copies the client shows a picture
-// at are made as it is kept, in its uploader's request, so clients asking
+// at are made once it is kept, beside the requests, so clients asking
 // for the copies of a hundred uploaders' pictures make none, and another
 // user's fresh copy never waits for theirs (the program over HTTP, a
 // signed-in bystander timed meanwhile).
@@ -21,6 +21,7 @@
 #include "TimedBystander.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
+#include "../support/hang_guard.h"
 
 namespace sample_test {
 namespace {
@@ -73,13 +74,29 @@ class UploadCopiesTest : public ServiceProgramTest {
     start();
     return sessions;
   }
+
+  // The pictures whose copies are still to be made (-1: not known).
+  std::int64_t copiesOwed() const {
+    sqlite3* db = nullptr;
+    std::int64_t owed = -1;
+    if (sqlite3_open_v2((dir_ / "data" / "sample.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(db, 2000);
+      sqlite3_stmt* s = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM upload_copies_due", -1, &s, nullptr) == SQLITE_OK &&
+          sqlite3_step(s) == SQLITE_ROW)
+        owed = sqlite3_column_int64(s, 0);
+      sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return owed;
+  }
 };
 
 // A hundred accounts each upload an 800 x 400 JPEG of noise blocks; then
 // sixteen clients ask for each one's copy at 460, once each, while another
 // account's home list, uploads and their fresh copies are timed. Asking
 // makes no copy: the service's processor time while the copies are asked
-// is a small part of what the uploads took (before: each asked copy was
+// is a small part of what the uploads and their copies took (before: each asked copy was
 // made then, seconds of processor time behind which the bystander's fresh
 // copy waited), and the bystander waits at most the bound, refused nothing.
 TEST_F(UploadCopiesTest, CopiesOfAHundredUploadersAskedAtOnceHoldNoFreshCopy) {
@@ -107,6 +124,12 @@ TEST_F(UploadCopiesTest, CopiesOfAHundredUploadersAskedAtOnceHoldNoFreshCopy) {
     for (auto& t : uploaders) t.join();
   }
   ASSERT_EQ(failed.load(), 0);
+  // The copies are made beside the uploads, once each is kept: all made
+  // when the store owes none (read beside the running program).
+  const auto until = std::chrono::steady_clock::now() + nrtest::kHangGuard;
+  while (copiesOwed() != 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(copiesOwed(), 0);
   const double uploadsTook = cpuSeconds() - beforeUploads;
 
   TimedBystander bystander(port(), mine);

@@ -33,9 +33,10 @@ struct SampleKeptBounds {
   // (all pictures of all accounts together) within these bytes; the oldest
   // made go first, and are made again when next asked for.
   std::size_t maxResizedPictureBytes = 64 * 1024 * 1024;
-  // Whether the copies the client shows a picture at are made as it is
-  // kept (in its uploader's request and share); else, as for pictures kept
-  // before, each is made when first asked for.
+  // Whether the copies the client shows a picture at are made once it is
+  // kept (beside the requests, by turns among the uploaders, in the
+  // uploader's share); else, as for pictures kept before, each is made when
+  // first asked for.
   bool copiesAsKept = true;
   // The store as a whole (its pages in use, its log, and every file of the
   // data folder: messages, pictures, their copies, voice clips, reports and
