@@ -710,8 +710,8 @@ bool CommandServer::waitForCommands(std::size_t n, std::chrono::milliseconds bou
 }
 
 std::string CommandServer::functionOf(const HttpRequestRecord& http) {
-  const auto head = packetHead(http);
-  return head ? head->functionName : std::string();
+  const CommandRecord head = packetHead(http);
+  return head.decoded ? head.functionName : std::string();
 }
 
 std::string CommandServer::sessionOf(const HttpRequestRecord& http) {
