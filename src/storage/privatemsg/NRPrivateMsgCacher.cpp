@@ -68,16 +68,16 @@ std::int32_t NRPrivateMsgCacher::msgIndexForMsgId(std::int64_t msgId, bool serve
   return -1;
 }
 
-std::set<std::int64_t> NRPrivateMsgCacher::heldServerIds() const {
+std::set<std::int64_t> NRPrivateMsgCacher::heldServerIds(bool receivedOnly) const {
   std::set<std::int64_t> ids;
   for (const auto& r : arrPrivateMsgRecord_)
-    if (!isLocalOnly(*r)) ids.insert(msgIdOf(*r));
+    if (receivedOnly ? r->msgState() == kMsgStateReceived : !isLocalOnly(*r)) ids.insert(msgIdOf(*r));
   return ids;
 }
 
-std::int32_t NRPrivateMsgCacher::serverRecordIndexFrom(std::int32_t from) const {
+std::int32_t NRPrivateMsgCacher::receivedRecordIndexFrom(std::int32_t from) const {
   for (auto i = static_cast<std::size_t>(std::max(from, 0)); i < arrPrivateMsgRecord_.size(); ++i)
-    if (!isLocalOnly(*arrPrivateMsgRecord_[i])) return static_cast<std::int32_t>(i);
+    if (arrPrivateMsgRecord_[i]->msgState() == kMsgStateReceived) return static_cast<std::int32_t>(i);
   return -1;
 }
 
@@ -341,11 +341,12 @@ void NRPrivateMsgCacher::saveDataToCacheForRefresh(const NRPrivateMessageList& m
     std::erase_if(copy, [](const auto& pm) { return pm->type() > kMaxSessionMsgType; });
   }
 
-  // The page reaches what is held when it lists a message held here: no
-  // gap is left below it then, whatever the service says of its end.
+  // The page reaches what is held when it lists a message received here
+  // before (sends of this device say nothing of what came between them):
+  // no gap is left below it then, whatever the service says of its end.
   bool reachesHeld = false;
   if (isSessionPage()) {
-    const auto held = heldServerIds();
+    const auto held = heldServerIds(true);
     reachesHeld = std::any_of(copy.begin(), copy.end(), [&held](const auto& pm) { return held.count(msgIdOf(*pm)) > 0; });
   }
 
@@ -430,14 +431,15 @@ void NRPrivateMsgCacher::saveDataToCacheForGetMore(const NRPrivateMessageList& m
     }
   }
   // A conversation's page is merged by the service's ids: what is held
-  // already is not taken again, and a page that lists a held message has
-  // reached what is held (no gap is left below it).
+  // already is not taken again, and a page that lists a message received
+  // here before has reached what is held (no gap is left below it).
   bool reachesHeld = false;
   if (isSessionPage()) {
+    const auto received = heldServerIds(true);
+    reachesHeld = std::any_of(copy.begin(), copy.end(),
+                              [&received](const auto& pm) { return received.count(msgIdOf(*pm)) > 0; });
     const auto held = heldServerIds();
-    const auto before = copy.size();
     std::erase_if(copy, [&held](const auto& pm) { return held.count(msgIdOf(*pm)) > 0; });
-    reachesHeld = copy.size() != before;
   }
   Records records = buildRecords(copy, users, simpleAcctList);
   if (isMainPage()) {
@@ -607,11 +609,12 @@ bool NRPrivateMsgCacher::getNextPageMsgFromCache(std::int32_t requestPageSize, s
     return *arrPrivateMsgRecord_[static_cast<std::size_t>(i)];
   };
 
-  // The service is asked by its own ids: a gap ends at the first message of
-  // the service held below it (a message of this device has a serial as its
-  // id), or nowhere when none is.
+  // The service is asked by its own ids: a gap ends at the first message
+  // received from it held below (a message of this device has a serial as
+  // its id, and sends say nothing of what came between them), or nowhere
+  // when none is.
   const auto setEnd = [&](std::int32_t from) {
-    const std::int32_t e = serverRecordIndexFrom(from);
+    const std::int32_t e = receivedRecordIndexFrom(from);
     *retRefEndId = e < 0 ? kOpenEndMsgId : msgIdOf(at(e));
     *retRefEndTime = e < 0 ? kOpenEndMsgTime : timeOf(at(e));
   };

@@ -237,10 +237,12 @@ class NRPrivateMsgCacher : public pf::core::Object {
   std::int32_t msgIndexForMsgId(std::int64_t msgId, bool serverOnly = false) const;
   std::int32_t recordIndexForPartner(const std::string& accountId) const;
   std::int32_t msgIndexForPartner(const std::string& accountId) const;
-  // The service's ids of the records held (not those of this device).
-  std::set<std::int64_t> heldServerIds() const;
-  // The first record of the service at or after `from`; -1 when none.
-  std::int32_t serverRecordIndexFrom(std::int32_t from) const;
+  // The service's ids of the records held (not those of this device);
+  // `receivedOnly`: of the records received from it (not the sends of this
+  // device it confirmed).
+  std::set<std::int64_t> heldServerIds(bool receivedOnly = false) const;
+  // The first record received from the service at or after `from`; -1 when none.
+  std::int32_t receivedRecordIndexFrom(std::int32_t from) const;
 
   void mergeForMainPage(Messages& newList, Users& users);
   // Returns how many of the visible records left (confirmed sends).
