@@ -2,7 +2,13 @@
 // more than a page of messages came meanwhile: the page that does not reach
 // what is held leaves a gap that the next load fills, and paging to the
 // start shows every message once, in order, also after a new start.
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "ConversationFixture.h"
 #include "pf/core/Clock.h"
