@@ -630,7 +630,13 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       data.messages = query(messagePage(body));
       data.hasNext = olderExist(store_, data.messages, query);
       data.groups = store_.named("groups");
-      answer.body().set("hasGapEnd", std::int8_t{1});
+      // As the other lists: no gap is left when the page reaches the post the
+      // client holds ("refEndId"), when it names none, or when nothing older
+      // is left.
+      const auto end = id64(body, "refEndId");
+      const bool reached =
+          !end || *end <= 0 || !*data.hasNext || (!data.messages.empty() && data.messages.back().id <= *end);
+      answer.body().set("hasGapEnd", static_cast<std::int8_t>(reached ? 1 : 0));
     } else if (name == "getHotMsg" || name == "getHotDirectMsg") {
       data.messages = store_.hottest(pageSize(body));
       data.hasNext = false;

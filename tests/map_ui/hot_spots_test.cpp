@@ -322,5 +322,53 @@ TEST_F(HotSpotTest, TheBarFollowsTheBanners) {
   map->paperAircraft()->setMode(0);
 }
 
+// Hot spots whose records came after the map opened show its bar then: their
+// records asked for again at ↻ after a request the service did not answer
+// (it was away), or read for banners seen before (from the store, nothing
+// new to mark).
+TEST_F(HotSpotTest, RecordsThatComeAfterTheMapOpenedBringItsBar) {
+  const struct Case {
+    const char* name;
+    bool recordsFailed;  // else: the banners come again from the store
+  } cases[] = {{"the records failed, ↻ asks again", true}, {"seen before, read from the store", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    loadBanners({lbsBanner(1, 900, passthrough(30.2, 120.1), "西湖")}, {900});
+    controller_->setHotSpotBannerStatusAsOld();
+    const auto bannersReady = [](bool fromNetwork) {
+      pf::core::Dictionary info;
+      info[kNotificationBannerType] = pf::core::Value(std::int32_t(3));
+      info[kNotificationBannerSetFromNetWork] = pf::core::Value(fromNetwork);
+      pf::core::NotificationCenter::defaultCenter().post(kNotificationOfBannerArrayReady, {}, pf::core::Value(info));
+    };
+    // The records' request the service does not answer: nothing to show.
+    server_.enqueue(CommandReply::dropped());
+    const std::size_t asked = server_.commandCount();
+    bannersReady(true);
+    ASSERT_TRUE(waitFor([&] { return server_.commandCount() >= asked + 1; }));
+    settle();
+    ASSERT_FALSE(controller_->needShowHotSpot());
+
+    server_.enqueue(CommandReply::answer(usersAround(2)));
+    auto map = NRiPadMapViewController::initWithDataType(2, kLat, kLon);
+    open(map);
+    ASSERT_TRUE(waitQueryEnd());
+    ASSERT_FALSE(map->hotSpotNaviBar());
+
+    // The service back.
+    server_.setHandler([](const nrtest::CommandRecord& command) {
+      return CommandReply::answer(command.functionName == "getMsgInfo" ? infoAnswer({900}) : usersAround(2));
+    });
+    if (c.recordsFailed)
+      map->refreshBtnClicked();
+    else
+      bannersReady(false);
+    EXPECT_TRUE(waitFor([&] { return map->hotSpotNaviBar() != nullptr; }));
+    EXPECT_TRUE(controller_->needShowHotSpot());
+    if (c.recordsFailed) EXPECT_TRUE(waitQueryEnd());
+    server_.clearHandlers();
+  }
+}
+
 }  // namespace
 }  // namespace map_screen_test

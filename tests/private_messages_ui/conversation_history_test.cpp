@@ -320,5 +320,72 @@ TEST_F(ConversationPage, AnEmptyConversationSaysTheSameAfterATurn) {
   }
 }
 
+// A run of sends longer than a page: the next refresh's page (the newest
+// twenty) leaves the first sends held below it, and the conversation offers
+// them; they show again, with everything before them, each once.
+TEST_F(ConversationPage, ARunOfSendsLongerThanAPageOffersTheEarlierOnesAfterARefresh) {
+  auto opening = conversationPage({{503, "三"}, {502, "二", 2}, {501, "一"}});
+  opening.body().set("hasNext", std::int8_t{0}).set("hasGapEnd", std::int8_t{1});
+  server_.enqueue(CommandReply::answer(opening));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 3; }));
+  advance(1);
+  auto table = page_->tableView()->timelineView();
+  ASSERT_EQ(table->tableHeaderView(), nullptr) << "the service said there is nothing earlier";
+
+  // Twenty-two sends, each taken by the service (ids 601..622).
+  const auto sentAt = [](std::int64_t id) { return 1'700'001'000 + static_cast<std::int32_t>(id - 600) * 60; };
+  auto s = index_->getSessionManageWithHostId(std::string("dave"));
+  for (std::int64_t id = 601; id <= 622; ++id) {
+    AnswerPacket taken;
+    taken.body().set("msgId", id);
+    auto msg = wireMsg(id, "alice", "第" + std::to_string(id) + "条", sentAt(id));
+    msg.parentAuthor = "dave";
+    putList(taken, "msgList", std::vector<brisel::Msg>{msg});
+    server_.enqueue(CommandReply::answer(taken));
+    page_->sendButtonAction("第" + std::to_string(id) + "条");
+    ASSERT_TRUE(pumpUntil([&] { return s->getCount() == id - 597 && !s->isSendingMsg(); }));
+  }
+  advance(1);
+  ASSERT_EQ(rows(), 25);
+
+  // The 10-second refresh: the service's newest twenty, short of 503.
+  AnswerPacket newest;
+  std::vector<brisel::PrivateMsg> msgs;
+  for (std::int64_t id = 622; id >= 603; --id) {
+    brisel::PrivateMsg p;
+    p.message = wireMsg(id, "alice", "第" + std::to_string(id) + "条", sentAt(id));
+    p.message.parentAuthor = "dave";
+    p.msgBox = 2;
+    msgs.push_back(p);
+  }
+  putList(newest, "privateMsgList", msgs);
+  putList(newest, "privateUserList", std::vector<brisel::PrivateUser>{wirePrivateUser("dave", "大卫")});
+  newest.body().set("hasNext", std::int8_t{1}).set("hasGapEnd", std::int8_t{0});
+  const std::size_t before = sessionRequests();
+  server_.enqueue(CommandReply::answer(newest));
+  advance(10);
+  ASSERT_TRUE(pumpUntil([&] { return sessionRequests() == before + 1; }));
+  pumpFor(150);
+  advance(1);
+  EXPECT_EQ(table->tableHeaderView(), page_->headBar()) << "the earlier sends are not offered";
+
+  // 显示更早的私信: the held sends and messages, nothing twice.
+  auto rest = conversationPage({{602, "第602条", 2}, {601, "第601条", 2}, {503, "三"}, {502, "二", 2}, {501, "一"}});
+  rest.body().set("hasNext", std::int8_t{0}).set("hasGapEnd", std::int8_t{1});
+  server_.enqueue(CommandReply::answer(rest));
+  table->setContentOffset({0, 0}, false);
+  settle();
+  tapView(page_->headBar());
+  ASSERT_TRUE(pumpUntil([&] { return !page_->headBar()->isActivity(); }));
+  advance(1);
+  std::vector<std::int64_t> shown;
+  for (std::int32_t r = 0; r < s->getCount(); ++r) shown.push_back(s->getPrivateMessageByIndex(r)->messageRecord()->msgId());
+  std::vector<std::int64_t> expected{501, 502, 503};
+  for (std::int64_t id = 601; id <= 622; ++id) expected.push_back(id);
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(rows(), 25);
+}
+
 }  // namespace
 }  // namespace pmui_test

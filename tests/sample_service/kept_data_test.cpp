@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -622,6 +623,45 @@ TEST_F(KeptDataTest, AConversationIsPagedAndSaysWhetherItsPageReachedTheHeldEnd)
     EXPECT_EQ(p.ids, c.ids);
     EXPECT_EQ(p.hasNext, c.hasNext);
     EXPECT_EQ(p.hasGapEnd, c.hasGapEnd);
+  }
+}
+
+// A group's wall is paged as the other lists are: its newest page says
+// whether it reached the newest post the client holds ("refEndId"), so that
+// a page that stops short of it leaves a gap the next load fills.
+TEST_F(KeptDataTest, AGroupWallsPageSaysWhetherItReachedTheHeldEnd) {
+  const std::string sid = signIn("xiaoyu");
+  auto page = [&](std::int8_t navigation, std::int32_t size, std::int64_t refMsgId, std::optional<std::int64_t> refEndId) {
+    CommandAttrs body;
+    body.set("wqId", std::int64_t{1}).set("navigation", navigation).set("pageSize", size).set("refMsgId", refMsgId);
+    if (refEndId) body.set("refEndId", *refEndId);
+    const auto answer = send("getWQMsgList", body, sid);
+    std::vector<std::int64_t> ids;
+    for (const auto& m : answer.body->structList<brisel::Msg>("msgList").value_or(std::vector<brisel::Msg>{}))
+      ids.push_back(m.messageId);
+    return std::make_pair(ids, answer.body->int8("hasGapEnd").value_or(-1));
+  };
+  constexpr std::int64_t kNewest = std::numeric_limits<std::int64_t>::max();
+  const auto id = page(0, 100, kNewest, std::nullopt).first;
+  ASSERT_GE(id.size(), 4u);
+  const struct Case {
+    const char* what;
+    std::int8_t navigation;
+    std::int64_t refMsgId;
+    std::optional<std::int64_t> refEndId;
+    std::int8_t hasGapEnd;
+  } cases[] = {
+      {"nothing held", 0, kNewest, std::nullopt, 1},
+      {"nothing held, no end named", 0, kNewest, kNewest, 1},
+      {"the newest two reach the held second", 0, kNewest, id[1], 1},
+      {"the newest two stop short of the held third: a gap", 0, kNewest, id[2], 0},
+      {"a further page stops short of the held end", 1, id[0], id[3], 0},
+      {"a further page reaches the held end", 1, id[0], id[2], 1},
+      {"the oldest page has nothing older", 1, id[id.size() - 2], 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(page(c.navigation, 2, c.refMsgId, c.refEndId).second, c.hasGapEnd);
   }
 }
 

@@ -46,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {50, 40, 30}, {30}, 3},
         // Messages already cached are not taken again.
         RefreshCase{"OverlapWithCache", {30, 20, 10}, {40, 30}, true, 20, {40, 30, 20, 10}, {40, 30, 20, 10}, {}, 1},
-        RefreshCase{"OverlapNoGapEnd", {30, 20, 10}, {40, 30}, false, 20, {40, 30, 20, 10}, {40}, {40}, 1}),
+        // A page that lists a held message has reached what is held: no gap
+        // is left, whatever the service says of its end.
+        RefreshCase{"OverlapNoGapEnd", {30, 20, 10}, {40, 30}, false, 20, {40, 30, 20, 10}, {40, 30, 20, 10}, {}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Earlier messages the reader loaded stay in view through the refreshes
@@ -152,6 +154,7 @@ struct GetMoreCase {
   Ids expectVisible;
   Ids expectMarks;
   Ids expectMsgs;
+  std::int32_t expectNewCnt = -1;  // -1: the answer's size
 };
 
 class ConversationGetMore : public PrivateMsgCacheTest, public ::testing::WithParamInterface<GetMoreCase> {};
@@ -166,7 +169,7 @@ TEST_P(ConversationGetMore, InsertsBelowReference) {
   ASSERT_EQ(cache->gapMarkedMsgIds(), (Ids{40}));
 
   EXPECT_EQ(getMore(*cache, conversation(c.answer), c.hasGapEnd, c.pageSize, c.refId, c.refEndId),
-            static_cast<std::int32_t>(c.answer.size()));
+            c.expectNewCnt >= 0 ? c.expectNewCnt : static_cast<std::int32_t>(c.answer.size()));
   EXPECT_EQ(recordIds(*cache), c.expectRecords);
   EXPECT_EQ(visibleIds(*cache), c.expectVisible);
   EXPECT_EQ(cache->gapMarkedMsgIds(), c.expectMarks);
@@ -186,8 +189,52 @@ INSTANTIATE_TEST_SUITE_P(
                     {50, 40, 38, 36, 30}},
         GetMoreCase{"AfterLastRecord", {20, 10}, 30, kOpen, false, 5, {50, 40, 30, 20, 10},
                     {50, 40, 30, 20, 10}, {40}, {50, 40, 30, 20, 10}},
-        GetMoreCase{"ReferenceNotCached", {20, 10}, 99, kOpen, true, 5, {50, 40, 30}, {50, 40}, {40}, {50, 40, 30}}),
+        GetMoreCase{"ReferenceNotCached", {20, 10}, 99, kOpen, true, 5, {50, 40, 30}, {50, 40}, {40}, {50, 40, 30}},
+        // An answer that lists a held message reached what is held: the held
+        // one is not taken twice and no gap is left, whatever the service
+        // says of its end.
+        GetMoreCase{"ReachesHeldMessages", {38, 30}, 40, 30, false, 5, {50, 40, 38, 30}, {50, 40, 38, 30}, {},
+                    {50, 40, 38, 30}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The service is asked by its own ids: a gap, or the rest of a page read
+// from the cache, ends at the first message of the service below it, never
+// at a message of this device (its id is a serial of its own, here the same
+// number as one of the service's).
+TEST_F(PrivateMsgCacheTest, ReadsAskTheServiceByItsOwnIds) {
+  auto cache = sessionCache();
+  refresh(*cache, conversation({30, 20}), true, 20);
+  cache->insertMsgRecordForSending(record(45, 35, 2), pmsg({.id = 45, .box = 2, .state = 2, .time = 35}), nullptr);
+  refresh(*cache, conversation({50, 45, 40}), false, 20);
+  ASSERT_EQ(recordIds(*cache), (Ids{50, 45, 40, 45, 30, 20}));
+  ASSERT_EQ(cache->gapMarkedMsgIds(), (Ids{40}));
+  ASSERT_EQ(cache->numbersOfMsgRecordForDataSource(), 3);
+
+  std::int32_t cnt = -1, beginTime = -1, endTime = -1;
+  bool gap = false;
+  std::int64_t beginId = -1, endId = -1;
+  ASSERT_TRUE(cache->getNextPageMsgFromCache(5, 40, &cnt, &gap, &beginId, &beginTime, &endId, &endTime));
+  EXPECT_EQ(beginId, 40);
+  EXPECT_EQ(endId, 30);
+  EXPECT_EQ(endTime, 30);
+
+  // The service fills the gap (38) and reaches 30: the failed message
+  // takes its place by time, and the rest of the page follows.
+  EXPECT_EQ(getMore(*cache, conversation({38, 30}), true, 5, 40, 30), 1);
+  EXPECT_EQ(recordIds(*cache), (Ids{50, 45, 40, 38, 45, 30, 20}));
+  EXPECT_EQ(visibleIds(*cache), (Ids{50, 45, 40, 38, 45, 30, 20}));
+  EXPECT_TRUE(cache->gapMarkedMsgIds().empty());
+
+  // Everything held is shown; the rest is asked below 20, the oldest
+  // message of the service, and not below the failed one.
+  cache->insertMsgRecordForSending(record(7, 10, 2), pmsg({.id = 7, .box = 2, .state = 2, .time = 10}), nullptr);
+  cache->sortMsgRecordsList();
+  cache->loadFirstPageMsgFromCache(8);
+  ASSERT_TRUE(cache->getNextPageMsgFromCache(5, 7, &cnt, &gap, &beginId, &beginTime, &endId, &endTime));
+  EXPECT_EQ(cnt, 0);
+  EXPECT_EQ(beginId, 20);
+  EXPECT_EQ(endId, kOpen);
+}
 
 TEST_F(PrivateMsgCacheTest, EmptyFurtherPageShowsCountedRecordsAndClearsMark) {
   auto cache = sessionCache();

@@ -77,6 +77,15 @@ void NRMapHotSpotController::requestHotSpotRecordList(const std::vector<std::int
   NRMessageDetailListManager::shareInstance()->messageDetailManagerGetMsgInfoList(msgIds);
 }
 
+bool NRMapHotSpotController::askAgainForMissingRecords() {
+  if (needShowHotSpot_) return false;
+  std::vector<std::int64_t> ids;
+  for (const auto& b : hotSpotBannerArray())
+    if (b) ids.push_back(b->lbsAcceId());
+  requestHotSpotRecordList(ids);
+  return !ids.empty();
+}
+
 void NRMapHotSpotController::setHotSpotBannerStatusAsOld() {
   NRConfig::setLbsBannerStatus(false);
   pf::core::NotificationCenter::defaultCenter().post(kNotificationForPushBannerLbsMsgCleared);
@@ -101,6 +110,7 @@ void NRMapHotSpotController::onGetBannerArrayNotification(const pf::core::Notifi
 
 void NRMapHotSpotController::messageDetailManagerDidGetMsgInfoList() {
   needShowHotSpot_ = true;
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForMapHotSpotsReady);
   if (isBannerFromNetwork_) {
     NRConfig::setLbsBannerStatus(true);
     pf::core::NotificationCenter::defaultCenter().post(kNotificationForPushBannerLbsMsgChanged);

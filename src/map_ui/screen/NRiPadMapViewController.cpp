@@ -217,6 +217,11 @@ void NRiPadMapViewController::viewDidLoad() {
   center.addObserver(key, kNotificationForPushBannerLbsMsgChanged, [weak](const pf::core::Notification&) {
     if (auto c = weak.lock()) c->hotSpotBannerChanged();
   });
+  // Records that came later (asked again at ↻, or read for banners seen
+  // before) bring the bar too.
+  center.addObserver(key, kNotificationForMapHotSpotsReady, [weak](const pf::core::Notification&) {
+    if (auto c = weak.lock()) c->hotSpotBannerChanged();
+  });
 
   toolbar_ = NRMapToolbar::initWithFrame(Rect(20, 10, 340, 56), self());
   if (dataType_ == 1) {
@@ -410,6 +415,9 @@ void NRiPadMapViewController::genderTypeChanged(int gender) {
 void NRiPadMapViewController::refreshBtnClicked() {
   if (isTravelling()) return;
   if (hotSpotNaviBar_) hotSpotNaviBar_->loadLackingThumbnails();
+  // Hot spots whose records did not come (the service away) are asked for
+  // again; the bar comes with them.
+  NRMapHotSpotController::sharedInstance()->askAgainForMissingRecords();
   clearAndReset();
   hideCenterView();
   showRadarView();

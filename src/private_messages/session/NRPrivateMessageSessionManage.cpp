@@ -136,13 +136,12 @@ std::int32_t NRPrivateMessageSessionManage::loadCacheData(std::int32_t count, co
 
 NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::refreshData(std::int32_t pageSize,
                                                                                  const pf::core::ObjectRef& context) {
-  const std::int32_t count = getCount();
-  for (std::int32_t i = 0; i < count; ++i) {
-    auto record = cachesInPrivateMessageSessionManage()->msgRecordForCurIndexSessionPage(i, hostId_);
-    if (!record || record->msgState() != kStateDelivered || !record->messageRecord()) continue;
+  // The page is to reach the newest message of the service held here, in
+  // view or not (the conversation may be asked before it is shown): the
+  // service says whether it did, and a page that did not leaves a gap.
+  if (auto record = cachesInPrivateMessageSessionManage()->newestReceivedMsgRecordOfSessionPage(hostId_))
     return getMsgListWithNavigation(0, pageSize, kMaxTimeInPrivateMessageSessionManage, kMaxIdInPrivateMessageSessionManage, record->messageRecord()->msgId(),
                                     record->messageRecord()->time(), context);
-  }
   return getMsgListWithNavigation(0, pageSize, kMaxTimeInPrivateMessageSessionManage, kMaxIdInPrivateMessageSessionManage, kMaxIdInPrivateMessageSessionManage, static_cast<std::int32_t>(kMaxTimeInPrivateMessageSessionManage), context);
 }
 

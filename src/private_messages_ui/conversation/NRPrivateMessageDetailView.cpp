@@ -429,6 +429,11 @@ void NRPrivateMessageDetailView::refreshDataFinish(std::int8_t hasMore, std::int
     const bool more = hasMore != 0 || (conversation && conversation->newestPageSaidMore());
     if (!privateMessageDetailView_->isActivity())
       tableView_->setTableViewHeader(more ? privateMessageDetailView_ : nullptr);
+  } else if (errCode == 0 && hasMore != 0 && !privateMessageDetailView_->isActivity() &&
+             tableView_->timelineView()->tableHeaderView() != privateMessageDetailView_) {
+    // Any later page that leaves more held than shown (a run of sends
+    // longer than a page, a gap below the newest page) offers them.
+    tableView_->setTableViewHeader(privateMessageDetailView_);
   }
   if (isFirshRefresh_) {
     scrollViewToButtom();

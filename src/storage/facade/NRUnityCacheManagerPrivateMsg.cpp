@@ -166,6 +166,11 @@ std::shared_ptr<NRDataPrivateMsgRecord> NRUnityCacheManager::newestMsgRecordForR
   return getPrivateMsgCacherForSessionPage(sessionId)->newestRefreshMsgRecord();
 }
 
+std::shared_ptr<NRDataPrivateMsgRecord> NRUnityCacheManager::newestReceivedMsgRecordOfSessionPage(
+    const std::string& sessionId) {
+  return getPrivateMsgCacherForSessionPage(sessionId)->newestReceivedMsgRecord();
+}
+
 NRPrivateMsgRecordList NRUnityCacheManager::msgRecordListOfNewAddForGetMoreForSessionPage(
     const std::string& sessionId) {
   return getPrivateMsgCacherForSessionPage(sessionId)->msgRecordListOfNewAddForGetMore();

@@ -52,18 +52,40 @@ std::shared_ptr<NRDataPrivateMessage> NRPrivateMsgCacher::newestRefreshMsgData()
 
 // ---- Lookups ---------------------------------------------------------------------
 
-std::int32_t NRPrivateMsgCacher::recordIndexForMsgId(std::int64_t msgId) const {
+std::int32_t NRPrivateMsgCacher::recordIndexForMsgId(std::int64_t msgId, bool serverOnly) const {
   for (std::size_t i = 0; i < arrPrivateMsgRecord_.size(); ++i) {
-    if (msgIdOf(*arrPrivateMsgRecord_[i]) == msgId) return static_cast<std::int32_t>(i);
+    const auto& r = *arrPrivateMsgRecord_[i];
+    if (msgIdOf(r) == msgId && !(serverOnly && isLocalOnly(r))) return static_cast<std::int32_t>(i);
   }
   return -1;
 }
 
-std::int32_t NRPrivateMsgCacher::msgIndexForMsgId(std::int64_t msgId) const {
+std::int32_t NRPrivateMsgCacher::msgIndexForMsgId(std::int64_t msgId, bool serverOnly) const {
   for (std::size_t i = 0; i < arrPrivateMsg_.size(); ++i) {
-    if (msgIdOf(*arrPrivateMsg_[i]) == msgId) return static_cast<std::int32_t>(i);
+    const auto& pm = *arrPrivateMsg_[i];
+    if (msgIdOf(pm) == msgId && !(serverOnly && isLocalOnly(pm))) return static_cast<std::int32_t>(i);
   }
   return -1;
+}
+
+std::set<std::int64_t> NRPrivateMsgCacher::heldServerIds(bool receivedOnly) const {
+  std::set<std::int64_t> ids;
+  for (const auto& r : arrPrivateMsgRecord_)
+    if (receivedOnly ? r->msgState() == kMsgStateReceived : !isLocalOnly(*r)) ids.insert(msgIdOf(*r));
+  return ids;
+}
+
+std::int32_t NRPrivateMsgCacher::receivedRecordIndexFrom(std::int32_t from) const {
+  for (auto i = static_cast<std::size_t>(std::max(from, 0)); i < arrPrivateMsgRecord_.size(); ++i)
+    if (arrPrivateMsgRecord_[i]->msgState() == kMsgStateReceived) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+std::shared_ptr<NRDataPrivateMsgRecord> NRPrivateMsgCacher::newestReceivedMsgRecord() const {
+  Guard g(lock_);
+  for (const auto& r : arrPrivateMsgRecord_)
+    if (r->msgState() == kMsgStateReceived && r->messageRecord()) return r;
+  return nullptr;
 }
 
 std::int32_t NRPrivateMsgCacher::recordIndexForPartner(const std::string& accountId) const {
@@ -237,15 +259,25 @@ std::int32_t NRPrivateMsgCacher::dropLocalSendsTheServerHas(const Messages& newL
 }
 
 std::int32_t NRPrivateMsgCacher::mergeForSessionPage(Messages& newList) {
-  // 1. Confirmed sends leave: the server's copies take their place.
+  // 1. Confirmed sends the page covers leave: the server's copies take their
+  // place. One older than the page's oldest message (sent in a run longer
+  // than a page) keeps its place and its server id: the page does not reach
+  // it.
+  std::set<std::int64_t> listedIds;
+  for (const auto& pm : newList) listedIds.insert(msgIdOf(*pm));
+  const std::int64_t oldestListed = listedIds.empty() ? kOpenEndMsgId : *listedIds.begin();
+  // (A confirmed send without an id of the service, 0 or below, leaves.)
+  const auto older = [&](std::int64_t id) { return id > 0 && id < oldestListed && !listedIds.count(id); };
+  const auto covered = [&](const NRDataPrivateMsgRecord& r) {
+    return r.msgState() == kMsgStateSent && !older(msgIdOf(r));
+  };
   std::set<std::int64_t> removedIds;
   std::int32_t removedVisible = 0;
   for (std::int32_t i = 0; i < static_cast<std::int32_t>(arrPrivateMsgRecord_.size()); ++i) {
-    if (arrPrivateMsgRecord_[static_cast<std::size_t>(i)]->msgState() == kMsgStateSent && i < curDataSourceMsgCnt_)
-      ++removedVisible;
+    if (covered(*arrPrivateMsgRecord_[static_cast<std::size_t>(i)]) && i < curDataSourceMsgCnt_) ++removedVisible;
   }
-  std::erase_if(arrPrivateMsgRecord_, [&removedIds](const auto& r) {
-    if (r->msgState() != kMsgStateSent) return false;
+  std::erase_if(arrPrivateMsgRecord_, [&](const auto& r) {
+    if (!covered(*r)) return false;
     removedIds.insert(msgIdOf(*r));
     return true;
   });
@@ -258,8 +290,8 @@ std::int32_t NRPrivateMsgCacher::mergeForSessionPage(Messages& newList) {
   };
   std::map<std::int64_t, LocalMedia> remembered;
   std::set<std::int64_t> confirmedIds = removedIds;  // the server's ids of sends confirmed here
-  std::erase_if(arrPrivateMsg_, [&remembered, &confirmedIds](const auto& pm) {
-    if (pm->msgState() != kMsgStateSent) return false;
+  std::erase_if(arrPrivateMsg_, [&](const auto& pm) {
+    if (pm->msgState() != kMsgStateSent || older(msgIdOf(*pm))) return false;
     confirmedIds.insert(msgIdOf(*pm));
     if (const auto& m = pm->message()) {
       LocalMedia media;
@@ -270,8 +302,10 @@ std::int32_t NRPrivateMsgCacher::mergeForSessionPage(Messages& newList) {
     }
     return true;
   });
-  // 3. Messages already shown are not taken again.
-  std::erase_if(newList, [this](const auto& pm) { return recordIndexForMsgId(msgIdOf(*pm)) >= 0; });
+  // 3. Messages already held are not taken again (by the service's id: a
+  // message of this device carries a serial of its own as its id).
+  const auto held = heldServerIds();
+  std::erase_if(newList, [&held](const auto& pm) { return held.count(msgIdOf(*pm)) > 0; });
   // 3b. A text or picture of this device still failed or being sent whose
   // post reached the server on a try whose answer was lost (the program
   // ended, the line broke): the page lists it as sent by the user, with the
@@ -311,6 +345,15 @@ void NRPrivateMsgCacher::saveDataToCacheForRefresh(const NRPrivateMessageList& m
     std::erase_if(copy, [](const auto& pm) { return pm->type() > kMaxSessionMsgType; });
   }
 
+  // The page reaches what is held when it lists a message received here
+  // before (sends of this device say nothing of what came between them):
+  // no gap is left below it then, whatever the service says of its end.
+  bool reachesHeld = false;
+  if (isSessionPage()) {
+    const auto held = heldServerIds(true);
+    reachesHeld = std::any_of(copy.begin(), copy.end(), [&held](const auto& pm) { return held.count(msgIdOf(*pm)) > 0; });
+  }
+
   // Earlier messages the reader loaded stay in view: the next refresh does
   // not hide them again.
   std::int32_t keptVisible = 0;
@@ -345,7 +388,7 @@ void NRPrivateMsgCacher::saveDataToCacheForRefresh(const NRPrivateMessageList& m
   if (retNewMsgCnt) *retNewMsgCnt = static_cast<std::int32_t>(copy.size());
   trimMsgList();
 
-  const bool markGap = !hasGapEnd && !records.empty() && isSessionPage();
+  const bool markGap = !hasGapEnd && !reachesHeld && !records.empty() && isSessionPage();
   const std::int64_t markedId = markGap ? msgIdOf(*records.back()) : 0;
   if (markGap) {
     curDataSourceMsgCnt_ = static_cast<std::int32_t>(records.size());
@@ -360,7 +403,7 @@ void NRPrivateMsgCacher::saveDataToCacheForRefresh(const NRPrivateMessageList& m
   if (markGap) {
     // Messages of this device that are newer than the page's oldest message
     // sort in among the new ones: everything down to the gap stays visible.
-    curDataSourceMsgCnt_ = std::max(curDataSourceMsgCnt_, recordIndexForMsgId(markedId) + 1);
+    curDataSourceMsgCnt_ = std::max(curDataSourceMsgCnt_, recordIndexForMsgId(markedId, true) + 1);
   }
   trimMsgRecords();
 }
@@ -391,6 +434,17 @@ void NRPrivateMsgCacher::saveDataToCacheForGetMore(const NRPrivateMessageList& m
       if (u) users.push_back(u);
     }
   }
+  // A conversation's page is merged by the service's ids: what is held
+  // already is not taken again, and a page that lists a message received
+  // here before has reached what is held (no gap is left below it).
+  bool reachesHeld = false;
+  if (isSessionPage()) {
+    const auto received = heldServerIds(true);
+    reachesHeld = std::any_of(copy.begin(), copy.end(),
+                              [&received](const auto& pm) { return received.count(msgIdOf(*pm)) > 0; });
+    const auto held = heldServerIds();
+    std::erase_if(copy, [&held](const auto& pm) { return held.count(msgIdOf(*pm)) > 0; });
+  }
   Records records = buildRecords(copy, users, simpleAcctList);
   if (isMainPage()) {
     std::erase_if(copy, [this](const auto& pm) {
@@ -412,7 +466,7 @@ void NRPrivateMsgCacher::saveDataToCacheForGetMore(const NRPrivateMessageList& m
   }
 
   // Raw list: right after the reference message.
-  const auto msgPos = msgIndexForMsgId(refMsgId);
+  const auto msgPos = msgIndexForMsgId(refMsgId, true);
   if (arrPrivateMsg_.empty() || msgPos == static_cast<std::int32_t>(arrPrivateMsg_.size()) - 1) {
     arrPrivateMsg_.insert(arrPrivateMsg_.end(), copy.begin(), copy.end());
   } else if (msgPos >= 0) {
@@ -420,7 +474,7 @@ void NRPrivateMsgCacher::saveDataToCacheForGetMore(const NRPrivateMessageList& m
   }
 
   // Records: right after the reference record.
-  const auto p = recordIndexForMsgId(refMsgId);
+  const auto p = recordIndexForMsgId(refMsgId, true);
   const auto n = static_cast<std::int32_t>(records.size());
   if (arrPrivateMsgRecord_.empty() || p == recordCount() - 1) {
     arrPrivateMsgRecord_.insert(arrPrivateMsgRecord_.end(), records.begin(), records.end());
@@ -430,7 +484,7 @@ void NRPrivateMsgCacher::saveDataToCacheForGetMore(const NRPrivateMessageList& m
   } else if (p >= 0) {
     arrPrivateMsgRecord_.insert(arrPrivateMsgRecord_.begin() + p + 1, records.begin(), records.end());
     gapInfo_.erase(refMsgId);
-    if (refEndMsgId != kOpenEndMsgId && !hasGapEnd && isSessionPage()) {
+    if (refEndMsgId != kOpenEndMsgId && !hasGapEnd && !reachesHeld && isSessionPage()) {
       if (n > 0) gapInfo_.insert(msgIdOf(*records.back()));
       curDataSourceMsgCnt_ = p + 1 + n;
     } else {
@@ -442,6 +496,22 @@ void NRPrivateMsgCacher::saveDataToCacheForGetMore(const NRPrivateMessageList& m
         ++k;
       }
       curDataSourceMsgCnt_ = p + 1 + n + k;
+    }
+  }
+
+  if (isSessionPage() && p >= 0 && n > 0) {
+    // The page went in below a message of the service; messages of this
+    // device held below it take their places by time again, and every
+    // record in view stays in view.
+    std::set<const NRDataPrivateMsgRecord*> shown;
+    for (std::int32_t i = 0; i < std::min(curDataSourceMsgCnt_, recordCount()); ++i)
+      shown.insert(arrPrivateMsgRecord_[static_cast<std::size_t>(i)].get());
+    sortMsgRecordsList();
+    std::stable_sort(arrPrivateMsg_.begin(), arrPrivateMsg_.end(), newerFirst<NRDataPrivateMessage>);
+    for (std::int32_t i = recordCount() - 1; i >= curDataSourceMsgCnt_; --i) {
+      if (!shown.count(arrPrivateMsgRecord_[static_cast<std::size_t>(i)].get())) continue;
+      curDataSourceMsgCnt_ = i + 1;
+      break;
     }
   }
 
@@ -543,14 +613,22 @@ bool NRPrivateMsgCacher::getNextPageMsgFromCache(std::int32_t requestPageSize, s
     return *arrPrivateMsgRecord_[static_cast<std::size_t>(i)];
   };
 
+  // The service is asked by its own ids: a gap ends at the first message
+  // received from it held below (a message of this device has a serial as
+  // its id, and sends say nothing of what came between them), or nowhere
+  // when none is.
+  const auto setEnd = [&](std::int32_t from) {
+    const std::int32_t e = receivedRecordIndexFrom(from);
+    *retRefEndId = e < 0 ? kOpenEndMsgId : msgIdOf(at(e));
+    *retRefEndTime = e < 0 ? kOpenEndMsgTime : timeOf(at(e));
+  };
   if (isMarked(refMsgId)) {
     *retMsgCnt = 0;
     *retIsHasGap = true;
     if (curDataSourceMsgCnt_ < 1 || curDataSourceMsgCnt_ >= total) return false;
     *retRefBeginId = refMsgId;
     *retRefBeginTime = timeOf(at(curDataSourceMsgCnt_ - 1));
-    *retRefEndId = msgIdOf(at(curDataSourceMsgCnt_));
-    *retRefEndTime = timeOf(at(curDataSourceMsgCnt_));
+    setEnd(curDataSourceMsgCnt_);
     return true;
   }
 
@@ -564,8 +642,7 @@ bool NRPrivateMsgCacher::getNextPageMsgFromCache(std::int32_t requestPageSize, s
     if (i + 1 >= total) return false;
     *retRefBeginId = msgIdOf(at(i));
     *retRefBeginTime = timeOf(at(i));
-    *retRefEndId = msgIdOf(at(i + 1));
-    *retRefEndTime = timeOf(at(i + 1));
+    setEnd(i + 1);
     curFetchMsgCntFromCacheForMore_ = count;
     if (count == requestPageSize) curDataSourceMsgCnt_ += count;
     return true;
@@ -573,7 +650,10 @@ bool NRPrivateMsgCacher::getNextPageMsgFromCache(std::int32_t requestPageSize, s
 
   *retMsgCnt = count;
   *retIsHasGap = false;
-  const std::int32_t last = curDataSourceMsgCnt_ + count - 1;
+  // The rest is asked below the oldest message of the service the page
+  // reaches (messages of this device below it sort in by time).
+  std::int32_t last = curDataSourceMsgCnt_ + count - 1;
+  while (isSessionPage() && last > 0 && isLocalOnly(at(last))) --last;
   if (last >= 0) {
     *retRefBeginId = msgIdOf(at(last));
     *retRefBeginTime = timeOf(at(last));

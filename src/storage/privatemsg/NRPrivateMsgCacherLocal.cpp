@@ -110,14 +110,17 @@ int NRPrivateMsgCacher::saveDataToLocalForSessionPage(const std::shared_ptr<NRPe
   // The messages down to the first gap run without a hole from the newest
   // one; below it only messages of this device that the server does not
   // have yet are taken. Messages being deleted are left out.
+  // A message of this device is told from the service's by its state too:
+  // its id is a serial of its own, which may equal one of the service's.
   Messages msgs;
-  std::set<std::int64_t> ids;
+  std::set<std::pair<bool, std::int64_t>> ids;
   bool pastGap = false;
   for (const auto& pm : arrPrivateMsg_) {
     const auto id = msgIdOf(*pm);
-    if ((!pastGap || isLocalOnly(*pm)) && !allLeaving_ && !leaving_.count(id) && ids.insert(id).second)
+    if ((!pastGap || isLocalOnly(*pm)) && !allLeaving_ && !leaving_.count(id) &&
+        ids.insert({isLocalOnly(*pm), id}).second)
       msgs.push_back(pm);
-    if (isMarked(id)) pastGap = true;
+    if (!isLocalOnly(*pm) && isMarked(id)) pastGap = true;
   }
   std::vector<std::uint32_t> groups;
   for (const auto& pm : msgs) {

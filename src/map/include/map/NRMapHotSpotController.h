@@ -26,6 +26,11 @@ struct Notification;
 
 inline constexpr const char* kNotificationForPushBannerLbsMsgChanged = "NotificationForPushBannerLbsMsgChanged";
 inline constexpr const char* kNotificationForPushBannerLbsMsgCleared = "NotificationForPushBannerLbsMsgCleared";
+// Posted (no object) whenever the records of the location banners arrived,
+// new or not: the map page shows its hot-spot bar by it (the changed
+// notification above also marks the hot spots new elsewhere, and is not
+// posted for hot spots seen before).
+inline constexpr const char* kNotificationForMapHotSpotsReady = "NotificationForMapHotSpotsReady";
 
 class NRMapHotSpotController : public pf::core::Object, public NRMessageDetailGetMsgInfoDelegate {
  public:
@@ -51,6 +56,10 @@ class NRMapHotSpotController : public pf::core::Object, public NRMessageDetailGe
   std::shared_ptr<NRDataMsgRecord> hotSpotRecordByMsgId(std::int64_t msgId) const;
   void requestHotSpotRecordList(const std::vector<std::int64_t>& msgIds);
   void setHotSpotBannerStatusAsOld();
+  // Hot spots not shown although location banners are held (their records'
+  // request failed, the service away): asks for the records again. Whether
+  // it asked.
+  bool askAgainForMissingRecords();
 
   void onGetBannerArrayNotification(const pf::core::Notification& n);
   void messageDetailManagerDidGetMsgInfoList() override;

@@ -115,6 +115,9 @@ class NRPrivateMsgCacher : public pf::core::Object {
                                std::int64_t* retRefEndId, std::int32_t* retRefEndTime);
   // Shows the first `count` records (fewer when fewer are cached).
   void loadFirstPageMsgFromCache(std::int32_t count);
+  // The newest record received from the service (shown or not): where a
+  // refresh's page is to reach. Null when none is held.
+  std::shared_ptr<NRDataPrivateMsgRecord> newestReceivedMsgRecord() const;
 
   std::int32_t numbersOfMsgRecordForDataSource() const;
   std::int32_t totalMsgRecordCnt() const;
@@ -234,10 +237,18 @@ class NRPrivateMsgCacher : public pf::core::Object {
   bool isSessionPage() const { return pageType_ == kSessionPageType; }
   bool isMainPage() const { return pageType_ == kMainPageType; }
   bool isMarked(std::int64_t msgId) const { return gapInfo_.count(msgId) != 0; }
-  std::int32_t recordIndexForMsgId(std::int64_t msgId) const;
-  std::int32_t msgIndexForMsgId(std::int64_t msgId) const;
+  // `serverOnly`: a message of the service (a message of this device carries
+  // a serial of its own as its id, which may equal one of the service's).
+  std::int32_t recordIndexForMsgId(std::int64_t msgId, bool serverOnly = false) const;
+  std::int32_t msgIndexForMsgId(std::int64_t msgId, bool serverOnly = false) const;
   std::int32_t recordIndexForPartner(const std::string& accountId) const;
   std::int32_t msgIndexForPartner(const std::string& accountId) const;
+  // The service's ids of the records held (not those of this device);
+  // `receivedOnly`: of the records received from it (not the sends of this
+  // device it confirmed).
+  std::set<std::int64_t> heldServerIds(bool receivedOnly = false) const;
+  // The first record received from the service at or after `from`; -1 when none.
+  std::int32_t receivedRecordIndexFrom(std::int32_t from) const;
 
   void mergeForMainPage(Messages& newList, Users& users);
   // Returns how many of the visible records left (confirmed sends).

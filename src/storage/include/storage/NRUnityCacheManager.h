@@ -251,6 +251,9 @@ class NRUnityCacheManager : public pf::core::Object {
                                                                           const std::string& sessionId);
   std::shared_ptr<NRDataPrivateMsgRecord> lastMsgRecordForDataSourceSessionPage(const std::string& sessionId);
   std::shared_ptr<NRDataPrivateMsgRecord> newestMsgRecordForRefreshOfSessionPage(const std::string& sessionId);
+  // The conversation's newest message received from the service, shown or
+  // not (NRPrivateMsgCacher::newestReceivedMsgRecord).
+  std::shared_ptr<NRDataPrivateMsgRecord> newestReceivedMsgRecordOfSessionPage(const std::string& sessionId);
   NRPrivateMsgRecordList msgRecordListOfNewAddForGetMoreForSessionPage(const std::string& sessionId);
   std::shared_ptr<NRDataPrivateMessage> newestMsgDataForRefreshOfSessionPage(const std::string& sessionId);
   int insertMsgRecordForSendingOfSessionPage(const std::shared_ptr<NRDataPrivateMsgRecord>& record,
