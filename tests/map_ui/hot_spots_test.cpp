@@ -87,6 +87,9 @@ class HotSpotTest : public MapScreenTest {
     NRBannerSetManager::sharedInstance()->getBannerSetById(++setId_);
     ASSERT_TRUE(waitFor([&] { return server_.commandCount() >= before + (records.empty() ? 1 : 2); }));
     ASSERT_TRUE(waitFor([&] { return changed.n > 0; }));
+    // The change told for the set may come before the records' answer is
+    // taken: a set with location banners is loaded once its records are.
+    if (!records.empty()) ASSERT_TRUE(waitFor([&] { return controller_->needShowHotSpot(); }));
     settle();
   }
   std::shared_ptr<NRMapHotSpotController> controller_;

@@ -58,6 +58,9 @@ class TopicAlbumTest : public ::testing::Test {
     options.dataFolder = folder_.string();
     options.lbsUser = "nr-sample-test";
     options.lbsPassword = "sample-lbs";
+    // No copies made beside the requests: the tests count the statements
+    // the store prepares while a command runs.
+    options.kept.copiesAsKept = false;
     std::string error;
     service_ = sample::SampleService::start(options, &error);
     ASSERT_TRUE(service_) << error;
