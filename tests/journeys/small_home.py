@@ -19,16 +19,23 @@ class SmallHome:
         self.path = os.path.join(run.work, "small-home")
         os.makedirs(self.path)
         script = 'mount -t tmpfs -o size=%dm tmpfs "$0" && echo ready && exec sleep 100000' % megabytes
-        self.holder = subprocess.Popen(["unshare", "-Urm", "sh", "-c", script, self.path], stdout=subprocess.PIPE,
-                                       stderr=subprocess.STDOUT, text=True)
-        line = self.holder.stdout.readline().strip()
-        if line != "ready":
+        # A user namespace of its own where the machine offers one; as root,
+        # where it does not, a mount namespace alone.
+        ways = [["-Urm"], ["-m"]] if os.geteuid() == 0 else [["-Urm"]]
+        for way in ways:
+            self.holder = subprocess.Popen(["unshare"] + way + ["sh", "-c", script, self.path],
+                                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            line = self.holder.stdout.readline().strip()
+            if line == "ready":
+                break
             self.close()
+        if line != "ready":
             raise StepFailed("no small disk for the home (unshare and mount of a tmpfs): %s" % line)
+        enter_user = ["-U", "--preserve-credentials"] if way == ["-Urm"] else []
         self.inside = "/proc/%d/root%s" % (self.holder.pid, self.path)
         shutil.copytree(run.home, self.inside, symlinks=True, dirs_exist_ok=True)
         run.app_env["NR_HOME"] = self.path
-        run.app_prefix = ["nsenter", "-t", str(self.holder.pid), "-U", "-m", "--preserve-credentials", "--"]
+        run.app_prefix = ["nsenter", "-t", str(self.holder.pid)] + enter_user + ["-m", "--"]
         self.filler = os.path.join(self.inside, "filler")
 
     def fill(self):
