@@ -110,12 +110,15 @@ void NRMapHotSpotController::onGetBannerArrayNotification(const pf::core::Notifi
 
 void NRMapHotSpotController::messageDetailManagerDidGetMsgInfoList() {
   needShowHotSpot_ = true;
-  pf::core::NotificationCenter::defaultCenter().post(kNotificationForMapHotSpotsReady);
   if (isBannerFromNetwork_) {
     NRConfig::setLbsBannerStatus(true);
     pf::core::NotificationCenter::defaultCenter().post(kNotificationForPushBannerLbsMsgChanged);
   } else if (NRConfig::isLbsBannerNew()) {
     pf::core::NotificationCenter::defaultCenter().post(kNotificationForPushBannerLbsMsgChanged);
+  } else {
+    // Records of banners seen before (read from the store, or asked again at
+    // the map's refresh): nothing new to mark, but an open map builds its bar.
+    pf::core::NotificationCenter::defaultCenter().post(kNotificationForMapHotSpotsReady);
   }
 }
 
