@@ -244,7 +244,7 @@ void SampleStore::setPlanObserver(std::function<void(const std::string&, const s
 }
 
 void SampleStore::setStatementObserver(std::function<void(const std::string&, const std::string&)> observer) {
-  std::lock_guard<std::mutex> g(statementObserverMutex);
+  const std::unique_lock<std::shared_mutex> g(statementObserverMutex);
   observingStatements = static_cast<bool>(observer);
   statementObserver = std::move(observer);
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <utility>
 #include <cctype>
@@ -29,15 +30,15 @@ inline std::atomic<std::uint64_t> stepsCounted{0};
 
 // What sees the plan of every statement prepared (SampleStore::setStatementObserver).
 inline std::atomic<bool> observingStatements{false};
-inline std::mutex statementObserverMutex;
+// A call holds the lock shared to its end, so that the observer set again
+// (or taken away) is never called after: work beside the requests (copies of
+// uploads) prepares statements too.
+inline std::shared_mutex statementObserverMutex;
 inline std::function<void(const std::string&, const std::string&)> statementObserver;
 
 inline void observeStatement(sqlite3* db, const std::string& sql) {
-  std::function<void(const std::string&, const std::string&)> observer;
-  {
-    std::lock_guard<std::mutex> g(statementObserverMutex);
-    observer = statementObserver;
-  }
+  const std::shared_lock<std::shared_mutex> g(statementObserverMutex);
+  const auto& observer = statementObserver;
   if (!observer) return;
   sqlite3_stmt* explain = nullptr;
   if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &explain, nullptr) != SQLITE_OK) {
