@@ -396,8 +396,10 @@ std::string freshPost(const std::string& packet) {
 // the read is served; a bound for a loaded machine: before, the read waited
 // for nearly all of it). Such a command is answered "not signed in".
 TEST_F(FairLanesProgramTest, ASignedInReaderKeepsItsTurnAmidClientsOpeningAConnectionForEveryCommand) {
+  // The flood's commands are refused from their first bytes, so it runs fast:
+  // long enough that it is still going when the reader asks on a slow build.
   constexpr int kClients = 32;
-  constexpr int kPerClient = 40;
+  constexpr int kPerClient = 160;
   const std::string reader = signIn("linxi");
   ASSERT_FALSE(reader.empty());
   const nrloop::CommandAttrs home = CommandAttrs().set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{20});
@@ -410,7 +412,7 @@ TEST_F(FairLanesProgramTest, ASignedInReaderKeepsItsTurnAmidClientsOpeningAConne
       {"no session", [](int) { return std::string(); }},
   };
   // The flood's reads carry 60 KB more than a read needs (short of an
-  // upload's lane): costly to decipher, nothing to refuse unread.
+  // upload's lane): past what the command takes, refused from their length.
   const nrloop::CommandAttrs padded = CommandAttrs(home).set("content", std::string(60000, 'x'));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
