@@ -156,7 +156,22 @@ TEST_F(CostlyUploadsTest, SixteenUploadersFromSixteenAddressesHoldNoSmallUpload)
   bystander.stop();
 
   EXPECT_EQ(refused.load(), 0);
+  // Under ThreadSanitizer every check of the sixteen pictures (each byte of a
+  // 4096 x 2048 PNG read through) takes several times its processor time, and
+  // the user's upload waits for the checks before it on the uploads' lane:
+  // the bound grows by as much there (the fault it catches held the upload
+  // past 17 s on the address-sanitizer build).
+#if defined(__SANITIZE_THREAD__)
+  constexpr double kBound = 3 * kBystanderBoundSeconds;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  constexpr double kBound = 3 * kBystanderBoundSeconds;
+#else
   constexpr double kBound = kBystanderBoundSeconds;
+#endif
+#else
+  constexpr double kBound = kBystanderBoundSeconds;
+#endif
   EXPECT_TRUE(bystander.refused().empty()) << bystander.refused().front() << "; " << bystander.figures();
   EXPECT_GE(bystander.rounds(), 1) << bystander.figures();
   EXPECT_LE(bystander.longestUpload(), kBound) << bystander.figures();
